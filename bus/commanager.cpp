@@ -1,0 +1,160 @@
+#include "bus/commanager.h"
+
+#include "bus/comreceive.h"
+
+#include <QDebug>
+#include <QReadLocker>
+#include <QThread>
+#include <QWriteLocker>
+
+#include <cstdio>
+
+namespace {
+
+// Created by static initialisation, before main, and never freed: the bus
+// threads use it until the process ends.
+comManager *const g_comManager = comManager::GetInstance();
+
+int frameBytesForType(int type)
+{
+    switch (type) {
+    case 1: return 10;
+    case 2: return 12;
+    case 3: return 13;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+comManager *comManager::GetInstance()
+{
+    static comManager *const instance = new comManager;
+    return instance;
+}
+
+comManager::comManager()
+    : QObject(nullptr)
+    , mPortName(QString::fromLatin1(kDefaultPortName))
+    , mBaudRate(kDefaultBaudRate)
+    , mDataBits(8)
+    , mParity(comPort::NoParity)
+    , mFlowControl(comPort::NoFlowControl)
+    , mStopBits(comPort::OneStop)
+{
+    Q_UNUSED(g_comManager);
+}
+
+int comManager::GetCurSendQueue()
+{
+    int current = mSequence.load();
+    int next;
+    do {
+        next = current < kSequenceWrap ? current + 1 : 1;
+    } while (!mSequence.compare_exchange_weak(current, next));
+    return next;
+}
+
+int comManager::AddSendData(const tsenddata &entry)
+{
+    QWriteLocker locker(&mSendQueueLock);
+    mSendQueue.append(entry);
+    mSendQueueCond.wakeAll();
+    return 0;
+}
+
+std::optional<tsenddata> comManager::ReadSendData()
+{
+    QReadLocker locker(&mSendQueueLock);
+    if (mSendQueue.isEmpty())
+        return std::nullopt;
+    return mSendQueue.first();
+}
+
+int comManager::DelSendDataFirst()
+{
+    QWriteLocker locker(&mSendQueueLock);
+    if (mSendQueue.isEmpty())
+        return -1;
+    mSendQueue.removeFirst();
+    return 0;
+}
+
+std::optional<tsenddata> comManager::WaitSendData(int msecs)
+{
+    QWriteLocker locker(&mSendQueueLock);
+    if (mSendQueue.isEmpty() || !mPortOpen.load())
+        mSendQueueCond.wait(&mSendQueueLock, ulong(msecs));
+    if (mSendQueue.isEmpty() || !mPortOpen.load())
+        return std::nullopt;
+    return mSendQueue.first();
+}
+
+void comManager::comThreadStart()
+{
+    if (mThreadsStarted.exchange(true)) {
+        qDebug() << "comManager threads already started";
+        return;
+    }
+    qDebug() << "comManager thread: " << QThread::currentThread();
+
+    // The relay status and Modbus dispatch threads are created here, ahead
+    // of the send and receive objects, and started after them.
+    mSend = new comSend(this);
+    mReceive = new comReceive(this);
+    mReceiveThread = new QThread;
+    mSendThread = new QThread;
+
+    mReceive->moveToThread(mReceiveThread);
+    mSend->moveToThread(mSendThread);
+
+    connect(mReceiveThread, &QThread::started, mReceive, &comReceive::run);
+    connect(mReceiveThread, &QThread::finished, this, &comManager::onThreadTerminated);
+    connect(mSendThread, &QThread::started, mSend, &comSend::run);
+    connect(mSendThread, &QThread::finished, this, &comManager::onThreadTerminated);
+    connect(mSend, &comSend::sendData, mReceive, &comReceive::comPortSendData,
+            Qt::DirectConnection);
+
+    mSendThread->start(QThread::InheritPriority);
+    mReceiveThread->start(QThread::InheritPriority);
+}
+
+void comManager::onThreadTerminated()
+{
+    qDebug() << "thread terminated";
+    if (QObject *thread = sender())
+        thread->deleteLater();
+}
+
+comSend::comSend(comManager *manager)
+    : QObject(nullptr)
+    , mManager(manager)
+{
+}
+
+void comSend::run()
+{
+    for (;;) {
+        // Wakes as soon as an entry is queued; an entry stays queued while
+        // the port is not open.
+        const std::optional<tsenddata> entry = mManager->WaitSendData(comManager::kIdleSendWaitMs);
+        if (!entry)
+            continue;
+
+        qDebug() << "serial send data ";
+        const int bytes = frameBytesForType(entry->type);
+        if (bytes > 0) {
+            char dump[20 * 3 + 4];
+            int pos = 0;
+            for (int i = 0; i < bytes; ++i)
+                pos += snprintf(dump + pos, sizeof dump - size_t(pos), "%2X", entry->data[i]);
+            snprintf(dump + pos, sizeof dump - size_t(pos), " \n");
+            fputs(dump, stdout);
+            fflush(stdout);
+            emit sendData(reinterpret_cast<const char *>(entry->data), bytes);
+        }
+        if (entry->delay > 0)
+            QThread::msleep(ulong(entry->delay));
+        mManager->DelSendDataFirst();
+    }
+}

@@ -1,0 +1,127 @@
+#ifndef COMMANAGER_H
+#define COMMANAGER_H
+
+// The bus driver: serial line settings, the queue of frames waiting to be
+// sent with its sequence counter, and the bus threads.
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QObject>
+#include <QReadWriteLock>
+#include <QWriteLocker>
+#include <QString>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <optional>
+
+class QThread;
+class comReceive;
+class comSend;
+
+// One queued frame.
+struct tsenddata
+{
+    int queue = 0; // sequence number from GetCurSendQueue
+    int type = 0;  // 1: send 10 bytes, 2: 12 bytes, 3: 13 bytes, other: nothing
+    int delay = 0; // pause after sending, in milliseconds
+    uchar data[20] = {};
+};
+
+class comManager : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kDefaultPortName = "/dev/ttyS2";
+    static constexpr qint32 kDefaultBaudRate = 9600;
+    static constexpr int kSequenceWrap = 1000;
+    // An idle send thread looks at the queue at least this often.
+    static constexpr int kIdleSendWaitMs = 100;
+
+    static comManager *GetInstance();
+
+    int GetCurSendQueue();
+    int AddSendData(const tsenddata &entry);
+    std::optional<tsenddata> ReadSendData();
+    int DelSendDataFirst();
+
+    void comThreadStart();
+
+    // Serial settings; the receive thread reads them whenever it opens the port.
+    QString portName() const
+    {
+        QMutexLocker locker(&mSettingsLock);
+        return mPortName;
+    }
+    void setPortName(const QString &name)
+    {
+        QMutexLocker locker(&mSettingsLock);
+        mPortName = name;
+    }
+    qint32 baudRate() const { return mBaudRate; }
+    int dataBits() const { return mDataBits; }
+    int parity() const { return mParity; }
+    int flowControl() const { return mFlowControl; }
+    int stopBits() const { return mStopBits; }
+
+    // Set by the receive thread as the port opens and fails; frames wait in
+    // the queue while the port is not open.
+    bool isPortOpen() const { return mPortOpen.load(); }
+    void setPortOpen(bool open)
+    {
+        mPortOpen.store(open);
+        if (open) {
+            QWriteLocker locker(&mSendQueueLock);
+            mSendQueueCond.wakeAll();
+        }
+    }
+
+    // Waits up to msecs for the queue to hold an entry and the port to be
+    // open; a copy of the oldest entry, or none.
+    std::optional<tsenddata> WaitSendData(int msecs);
+
+public slots:
+    void onThreadTerminated();
+
+private:
+    comManager();
+
+    mutable QMutex mSettingsLock;
+    QString mPortName;
+    qint32 mBaudRate;
+    int mDataBits;
+    int mParity;
+    int mFlowControl;
+    int mStopBits;
+
+    QReadWriteLock mSendQueueLock;
+    QWaitCondition mSendQueueCond;
+    QList<tsenddata> mSendQueue;
+    std::atomic<int> mSequence{1};
+    std::atomic<bool> mPortOpen{false};
+    std::atomic<bool> mThreadsStarted{false};
+
+    QThread *mReceiveThread = nullptr;
+    QThread *mSendThread = nullptr;
+    comReceive *mReceive = nullptr;
+    comSend *mSend = nullptr;
+};
+
+// The send thread's body: pumps the queue onto the port.
+class comSend : public QObject
+{
+    Q_OBJECT
+public:
+    explicit comSend(comManager *manager);
+
+signals:
+    void sendData(const char *sdata, int len);
+
+public slots:
+    void run();
+
+private:
+    comManager *mManager;
+};
+
+#endif // COMMANAGER_H

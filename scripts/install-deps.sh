@@ -1,0 +1,36 @@
+#!/bin/sh
+# Installs what kelvara needs to build, run and test on Debian 12.
+# Quiet and quick when everything is already there.
+set -eu
+
+PACKAGES="
+cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
+qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtmultimedia5-dev
+libqt5serialport5-dev libqt5svg5-dev qtquickcontrols2-5-dev
+qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
+qml-module-qtquick-controls2 qml-module-qtquick-layouts
+qml-module-qtgraphicaleffects qml-module-qttest qml-module-qtmultimedia
+libqt5multimedia5-plugins
+libmosquitto-dev mosquitto
+protobuf-compiler libprotobuf-dev libqrencode-dev
+fonts-font-awesome
+libbenchmark-dev
+openssl xvfb xauth
+python3 python3-ephem
+g++-mingw-w64-x86-64 wine64
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -n "$missing" ]; then
+    echo "installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs what is missing, builds kelvara and its tools, and runs every test:
+# a plain build, a build under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the frame parser's fuzzer, and the desktop tools' Windows builds under wine.
+set -eu
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+
+jobs=$(nproc)
+
+echo "== plain build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs")
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARA_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+(cd build-asan && ctest --output-on-failure -j "$jobs")
+
+echo "== fuzzing the bus frame parser for 60 seconds"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELVARA_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j "$jobs"
+mkdir -p build-fuzz/corpus
+./build-fuzz/tests/fuzz/fuzz_busframe -max_total_time=60 -print_final_stats=1 \
+    build-fuzz/corpus tests/fuzz/seeds
+
+if [ -x scripts/test-windows-tools.sh ]; then
+    echo "== desktop tools, Windows builds under wine"
+    ./scripts/test-windows-tools.sh
+fi
+
+echo "== all tests passed"

@@ -1,0 +1,28 @@
+#ifndef LOGCAPTURE_H
+#define LOGCAPTURE_H
+
+// Captures the Qt log of the whole process (every thread) so that tests can
+// assert exact log lines. Messages still go to standard error as well.
+
+#include <QStringList>
+
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    // Messages so far, trailing line ends removed.
+    QStringList lines() const;
+    int count(const QString &line) const;
+    bool contains(const QString &line) const { return count(line) > 0; }
+    // True when any message contains the text.
+    bool containsText(const QString &text) const;
+    // Waits until the line has been logged at least `times` times.
+    bool waitFor(const QString &line, int timeoutMs, int times = 1) const;
+    void clear();
+};
+
+#endif // LOGCAPTURE_H

@@ -1,0 +1,30 @@
+#ifndef TEMPWORKDIR_H
+#define TEMPWORKDIR_H
+
+// A temporary folder that is the process's working directory while the
+// object lives (the panel keeps its files in the working directory).
+
+#include <QString>
+#include <QTemporaryDir>
+
+class TempWorkDir
+{
+public:
+    TempWorkDir();
+    ~TempWorkDir();
+    TempWorkDir(const TempWorkDir &) = delete;
+    TempWorkDir &operator=(const TempWorkDir &) = delete;
+
+    bool isValid() const { return mDir.isValid(); }
+    QString path() const { return mDir.path(); }
+    QString filePath(const QString &name) const { return mDir.filePath(name); }
+    // Writes a file under the folder; false when it can't.
+    bool writeFile(const QString &name, const QByteArray &content) const;
+    QByteArray readFile(const QString &name) const;
+
+private:
+    QTemporaryDir mDir;
+    QString mPrevious;
+};
+
+#endif // TEMPWORKDIR_H
