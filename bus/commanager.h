@@ -46,6 +46,8 @@ public:
     int DelSendDataFirst();
 
     void comThreadStart();
+    // The receive object, once comThreadStart has built it (null before).
+    comReceive *receiver() const { return mReceive; }
 
     // Serial settings; the receive thread reads them whenever it opens the port.
     QString portName() const

@@ -32,16 +32,22 @@ QString stripped(QString line)
     return line;
 }
 
-void handler(QtMsgType, const QMessageLogContext &, const QString &msg)
+void handler(QtMsgType type, const QMessageLogContext &context, const QString &msg)
 {
     Capture &c = capture();
+    QtMessageHandler previous;
     {
         QMutexLocker locker(&c.lock);
         c.lines.append(stripped(msg));
         c.logged.wakeAll();
+        previous = c.previous;
     }
-    const QByteArray text = msg.toLocal8Bit();
-    fprintf(stderr, "%s\n", text.constData());
+    if (previous) {
+        previous(type, context, msg);
+    } else {
+        const QByteArray text = msg.toLocal8Bit();
+        fprintf(stderr, "%s\n", text.constData());
+    }
 }
 
 } // namespace

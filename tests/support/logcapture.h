@@ -2,7 +2,12 @@
 #define LOGCAPTURE_H
 
 // Captures the Qt log of the whole process (every thread) so that tests can
-// assert exact log lines. Messages still go to standard error as well.
+// assert exact log lines. Messages are passed on to the handler that was
+// installed before, so they still show in the test's output.
+//
+// Create it while the tests run (in initTestCase or in a test function):
+// QTest::qExec installs its own handler when it starts, and that would
+// replace a handler installed earlier, e.g. by a member of the test class.
 
 #include <QStringList>
 
