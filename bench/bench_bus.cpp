@@ -1,0 +1,132 @@
+// The serial bus: parser throughput, and the latency from a queued frame to
+// its last byte at the board, and from a board's status frame to the relay
+// table, over a pseudo-terminal.
+
+#include "bus/commanager.h"
+#include "bus/comreceive.h"
+#include "buspeer.h"
+#include "devices/shareprovider.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+void quiet(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
+
+BusPeer *g_peer = nullptr;
+
+// Median and 99th percentile of the samples, in microseconds.
+void reportLatency(benchmark::State &state, std::vector<qint64> samplesNs)
+{
+    if (samplesNs.empty())
+        return;
+    std::sort(samplesNs.begin(), samplesNs.end());
+    const auto at = [&](double q) {
+        const size_t i = std::min(samplesNs.size() - 1, size_t(q * double(samplesNs.size())));
+        return double(samplesNs[i]) / 1000.0;
+    };
+    state.counters["median_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+}
+
+void BM_ParserThroughput(benchmark::State &state)
+{
+    QByteArray stream;
+    for (int i = 0; i < 100; ++i) {
+        stream += BusPeer::statusFrame(uchar(i), 0x01, 0x0F, uchar(i & 0x0F), 0, 2);
+        stream += "\x00\x56";
+    }
+    comReceive rx(nullptr);
+    for (auto _ : state)
+        rx.parseBytes(stream.constData(), stream.size());
+    state.SetBytesProcessed(int64_t(state.iterations()) * stream.size());
+}
+BENCHMARK(BM_ParserThroughput);
+
+void BM_QueueToWire(benchmark::State &state)
+{
+    comManager *m = comManager::GetInstance();
+    const QByteArray frame = BusPeer::frame(0x01, 0x02, 0x01, QByteArray::fromHex("010100"));
+    tsenddata entry;
+    entry.type = 1;
+    memcpy(entry.data, frame.constData(), size_t(frame.size()));
+    std::vector<qint64> samples;
+    for (auto _ : state) {
+        g_peer->clear();
+        QThread::msleep(2); // let the send thread go idle again
+        entry.queue = m->GetCurSendQueue();
+        const qint64 start = BusPeer::now();
+        m->AddSendData(entry);
+        if (!g_peer->waitForFrames(1, 2000)) {
+            state.SkipWithError("frame never arrived");
+            break;
+        }
+        const qint64 took = g_peer->frames().first().arrivalNs - start;
+        samples.push_back(took);
+        state.SetIterationTime(double(took) / 1e9);
+    }
+    reportLatency(state, samples);
+}
+BENCHMARK(BM_QueueToWire)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_StatusToRelayTable(benchmark::State &state)
+{
+    std::vector<qint64> samples;
+    uchar value = 0;
+    for (auto _ : state) {
+        value ^= 0x01;
+        QThread::msleep(2);
+        const QByteArray frame = BusPeer::statusFrame(0x50, 0x01, 0x01, value, 0, 2);
+        g_peer->write(frame);
+        const qint64 start = BusPeer::now();
+        while (getrelaymapdata(0x50, 0x01) != value) {
+            if (BusPeer::now() - start > 2000LL * 1000 * 1000) {
+                state.SkipWithError("status frame never reached the relay table");
+                break;
+            }
+        }
+        const qint64 took = BusPeer::now() - start;
+        samples.push_back(took);
+        state.SetIterationTime(double(took) / 1e9);
+    }
+    reportLatency(state, samples);
+}
+BENCHMARK(BM_StatusToRelayTable)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quiet);
+    // The send thread dumps every frame on standard output.
+    if (!freopen("/dev/null", "w", stdout))
+        return 1;
+
+    BusPeer peer;
+    g_peer = &peer;
+    comManager::GetInstance()->setPortName(peer.portName());
+    comManager::GetInstance()->comThreadStart();
+    while (!comManager::GetInstance()->isPortOpen())
+        QThread::msleep(10);
+
+    benchmark::Initialize(&argc, argv);
+    // Results go to standard error, since standard output is silenced.
+    benchmark::ConsoleReporter reporter;
+    reporter.SetOutputStream(&std::cerr);
+    reporter.SetErrorStream(&std::cerr);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    fflush(stderr);
+    _exit(0);
+}
