@@ -1,0 +1,759 @@
+#include "core/readwriteconfig.h"
+
+#include "devices/shareprovider.h"
+#include "devices/utils.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextCodec>
+#include <QTextStream>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kProperties[] = "properties";
+const char kNetwork[] = "network";
+const char kPanel[] = "panel";
+
+const char kLangId[] = "langid";
+const char kSeason[] = "season";
+const char kCustomLock[] = "customlock";
+const char kScreenSave[] = "screensave";
+const char kDefPwd[] = "defpwd";
+const char kSystem[] = "system";
+const char kDeviceId[] = "deviceid";
+const char kWifiStates[] = "wifistates";
+const char kWifiSsid[] = "wifissid";
+const char kWifiPassword[] = "wifipassword";
+const char kIsRegister[] = "isregister";
+const char kIsBound[] = "isbound";
+
+const char kTimerTag[] = "timer";
+const int kWeeklyTimer = 0;
+const int kDatedTimer = 1;
+const char kStartMeeting[] = "start_meeting";
+const char kEndMeeting[] = "end_meeting";
+// Meeting timers carry a week text that nothing reads.
+const char kMeetingWeek[] = "1:2:3:4:5:6:0";
+const char kDateFormat[] = "yyyy-MM-dd";
+
+const int kIndent = 4;
+
+// The codec named by the XML declaration; null means UTF-8.
+QTextCodec *declaredCodec(const QDomDocument &document)
+{
+    const QDomProcessingInstruction declaration = document.firstChild().toProcessingInstruction();
+    if (declaration.isNull() || declaration.target() != QLatin1String("xml"))
+        return nullptr;
+    static const QRegularExpression encoding(
+        QStringLiteral("encoding\\s*=\\s*(['\"])([^'\"]+)\\1"));
+    const QRegularExpressionMatch match = encoding.match(declaration.data());
+    if (!match.hasMatch())
+        return nullptr;
+    return QTextCodec::codecForName(match.captured(2).toLatin1());
+}
+
+// XML 1.0 allows tab, line feed, carriage return and everything from blank
+// upwards except lone surrogates and U+FFFE / U+FFFF.
+bool isXmlChar(uint cp)
+{
+    if (cp < 0x20)
+        return cp == 0x9 || cp == 0xA || cp == 0xD;
+    if (cp >= 0xD800 && cp <= 0xDFFF)
+        return false;
+    return cp != 0xFFFE && cp != 0xFFFF;
+}
+
+// The reader drops text made only of XML white space as layout.
+bool isXmlBlank(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n')
+            && c != QLatin1Char('\r'))
+            return false;
+    }
+    return true;
+}
+
+uchar firstByte(const QString &hexText)
+{
+    const QByteArray bytes = QString2Hex(hexText);
+    return bytes.isEmpty() ? 0 : uchar(bytes.at(0));
+}
+
+t_timer makeTimer(int id, int type, int workStates, const QString &timerName, const QString &date,
+                  const QString &time, const QString &week, bool onoff)
+{
+    t_timer timer;
+    timer.id = id;
+    timer.type = type;
+    timer.workStates = workStates;
+    timer.name = timerName;
+    timer.date = date;
+    timer.time = time;
+    timer.week = week;
+    timer.onoff = onoff;
+    return timer;
+}
+
+// The rename only lasts a power cut once the folder itself is on disk.
+void syncFolder(const QString &filePath)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+ReadWriteConfig *ReadWriteConfig::m_Config = nullptr;
+
+ReadWriteConfig *ReadWriteConfig::GetInstance(const QString &fileName)
+{
+    if (m_Config == nullptr) {
+        qDebug() << "==================ReadWriteConfig::GetInstance==================";
+        m_Config = new ReadWriteConfig(fileName);
+    }
+    return m_Config;
+}
+
+ReadWriteConfig::ReadWriteConfig(const QString &fileName)
+    : mFileName(fileName)
+{
+    QFile file(mFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << QStringLiteral("Error opening file...") + mFileName;
+        return;
+    }
+    {
+        QWriteLocker locker(&mLock);
+        if (!mDocument.setContent(&file)) {
+            qDebug() << "Failed to load document...";
+            mDocument.clear();
+            return;
+        }
+        mLoaded = true;
+        mCodec = declaredCodec(mDocument);
+    }
+    file.close();
+    mScreenSaveCache = getScreenSave();
+    loadTimers();
+}
+
+// ---- Settings ----
+
+QString ReadWriteConfig::value(const char *section, const char *key) const
+{
+    QReadLocker locker(&mLock);
+    return mDocument.documentElement()
+        .firstChildElement(QLatin1String(section))
+        .firstChildElement(QLatin1String(key))
+        .text();
+}
+
+int ReadWriteConfig::intValue(const char *section, const char *key) const
+{
+    return value(section, key).toInt(nullptr, 10);
+}
+
+bool ReadWriteConfig::flagValue(const char *section, const char *key) const
+{
+    return value(section, key) == QLatin1String("true");
+}
+
+void ReadWriteConfig::setValue(const char *section, const char *key, const QString &text)
+{
+    QWriteLocker locker(&mLock);
+    QDomElement element = mDocument.documentElement()
+                              .firstChildElement(QLatin1String(section))
+                              .firstChildElement(QLatin1String(key));
+    if (element.isNull())
+        return;
+    // Blank text would be dropped as layout when the file is read again; in a
+    // CDATA section it survives.
+    const bool blank = isXmlBlank(text);
+    QDomNode first = element.firstChild();
+    if (first.isText() && first.isCDATASection() == blank) {
+        first.setNodeValue(text);
+        return;
+    }
+    const QDomNode replacement = blank ? QDomNode(mDocument.createCDATASection(text))
+                                       : QDomNode(mDocument.createTextNode(text));
+    if (first.isNull())
+        element.appendChild(replacement); // an empty element gets its text
+    else if (first.isText())
+        element.replaceChild(replacement, first);
+    // Markup inside a setting is no form the panel writes: left as it is.
+}
+
+void ReadWriteConfig::setBinaryValue(const char *section, const char *key, int value)
+{
+    if (value != 0 && value != 1)
+        return;
+    setValue(section, key, QString::number(value));
+}
+
+bool ReadWriteConfig::canCarry(const char *key, const QString &text) const
+{
+    bool carried = true;
+    for (int i = 0; i < text.size() && carried; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            // The writer can only fall back on a character reference for one
+            // UTF-16 unit, so a character beyond them must fit the encoding.
+            const QString pair = text.mid(i, 2);
+            carried = mCodec == nullptr || mCodec->toUnicode(mCodec->fromUnicode(pair)) == pair;
+            ++i;
+        } else {
+            carried = isXmlChar(c.unicode());
+        }
+    }
+    if (!carried)
+        qDebug().noquote() << QStringLiteral("Value for ") + QLatin1String(key)
+                                  + QStringLiteral(" refused: the settings file cannot hold its characters");
+    return carried;
+}
+
+int ReadWriteConfig::getLangID() const { return intValue(kProperties, kLangId); }
+int ReadWriteConfig::getCustomLock() const { return intValue(kProperties, kCustomLock); }
+int ReadWriteConfig::getScreenSave() const { return intValue(kProperties, kScreenSave); }
+QString ReadWriteConfig::getPassword() const { return value(kProperties, kDefPwd); }
+QString ReadWriteConfig::getSystem() const { return value(kProperties, kSystem); }
+QString ReadWriteConfig::getWiFiSsid() const { return value(kNetwork, kWifiSsid); }
+QString ReadWriteConfig::getWiFiPassword() const { return value(kNetwork, kWifiPassword); }
+bool ReadWriteConfig::getRegisterStates() const { return flagValue(kPanel, kIsRegister); }
+bool ReadWriteConfig::getBindStates() const { return flagValue(kPanel, kIsBound); }
+
+QString ReadWriteConfig::getSeason() const
+{
+    const QString season = value(kProperties, kSeason);
+    applySeason(season);
+    return season;
+}
+
+QString ReadWriteConfig::getDeviceID() const
+{
+    const QString id = value(kProperties, kDeviceId);
+    setPannelDeviceID(firstByte(id));
+    return id;
+}
+
+bool ReadWriteConfig::getWiFiStates() const
+{
+    const QString text = value(kNetwork, kWifiStates);
+    qDebug().noquote() << QStringLiteral("text = ") + text;
+    return text == QLatin1String("true");
+}
+
+int ReadWriteConfig::getLocalScreenSave()
+{
+    if (mScreenSaveCache == -1)
+        mScreenSaveCache = getScreenSave();
+    return mScreenSaveCache;
+}
+
+int ReadWriteConfig::applySeason(const QString &season)
+{
+    return setSenceSeason(firstByte(season));
+}
+
+void ReadWriteConfig::setLangID(int id) { setBinaryValue(kProperties, kLangId, id); }
+void ReadWriteConfig::setCustomLock(int lock) { setBinaryValue(kProperties, kCustomLock, lock); }
+
+void ReadWriteConfig::setScreenSave(int on)
+{
+    if (on != 0 && on != 1)
+        return;
+    setBinaryValue(kProperties, kScreenSave, on);
+    mScreenSaveCache = on;
+}
+
+void ReadWriteConfig::setSeason(const QString &season)
+{
+    if (canCarry(kSeason, season))
+        setValue(kProperties, kSeason, season);
+}
+
+void ReadWriteConfig::setPassword(const QString &password)
+{
+    if (canCarry(kDefPwd, password))
+        setValue(kProperties, kDefPwd, password);
+}
+
+void ReadWriteConfig::setWiFiSsid(const QString &ssid)
+{
+    if (canCarry(kWifiSsid, ssid))
+        setValue(kNetwork, kWifiSsid, ssid);
+}
+
+void ReadWriteConfig::setWiFiPassword(const QString &key)
+{
+    if (canCarry(kWifiPassword, key))
+        setValue(kNetwork, kWifiPassword, key);
+}
+
+void ReadWriteConfig::setWiFiStates(bool on)
+{
+    setValue(kNetwork, kWifiStates, on ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void ReadWriteConfig::setRegisterStates(bool registered)
+{
+    setValue(kPanel, kIsRegister, registered ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+int ReadWriteConfig::saveConfig()
+{
+    // One save at a time, so an older document never lands after a newer one;
+    // the document lock is held only while the text is made, not while the
+    // disk is busy.
+    QMutexLocker saving(&mSaveLock);
+    QByteArray text;
+    {
+        QReadLocker locker(&mLock);
+        if (!mLoaded)
+            return -1;
+        QBuffer buffer(&text);
+        buffer.open(QIODevice::WriteOnly);
+        QTextStream stream(&buffer);
+        mDocument.save(stream, kIndent); // the codec comes from the declaration
+        stream.flush();
+    }
+
+    // The old file stays whole until the new one is complete and on disk.
+    QSaveFile file(mFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return -1;
+    // The file holds the codes and the Wi-Fi key: owner only, before any byte.
+    const bool written = ::fchmod(file.handle(), S_IRUSR | S_IWUSR) == 0
+        && file.write(text) == text.size() && file.flush() && ::fsync(file.handle()) == 0;
+    if (!written || !file.commit()) {
+        file.cancelWriting();
+        qDebug().noquote() << QStringLiteral("Error saving file...") + mFileName;
+        return -1;
+    }
+    syncFolder(mFileName);
+    return 0;
+}
+
+// ---- Control timers ----
+
+void ReadWriteConfig::loadTimers()
+{
+    QWriteLocker locker(&mLock);
+    const QDomNodeList elements = mDocument.documentElement().elementsByTagName(kTimerTag);
+    for (int i = 0; i < elements.size(); ++i) {
+        const QDomElement element = elements.at(i).toElement();
+        auto child = [&element](const char *tag) {
+            return element.firstChildElement(QLatin1String(tag)).text();
+        };
+        t_timer timer;
+        timer.id = child("id").toInt();
+        timer.type = child("type").toInt();
+        timer.name = child("name");
+        timer.time = child("time");
+        timer.week = child("repeat");
+        const QString onstart = child("onstart");
+        timer.onoff = !(onstart.isEmpty() || onstart == QLatin1String("0")
+                        || onstart.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+        mTimers.append(timer);
+    }
+}
+
+template <typename T, typename R, typename F>
+R ReadWriteConfig::readEntry(const QList<T> &list, int index, R outside, F field) const
+{
+    QReadLocker locker(&mLock);
+    if (index < 0 || index >= list.size())
+        return outside;
+    return field(list.at(index));
+}
+
+template <typename T, typename F>
+void ReadWriteConfig::changeEntry(QList<T> &list, int index, F change)
+{
+    QWriteLocker locker(&mLock);
+    if (index >= 0 && index < list.size())
+        change(list[index]);
+}
+
+int ReadWriteConfig::getControlTimerCount() const
+{
+    QReadLocker locker(&mLock);
+    return mTimers.size();
+}
+
+t_timer ReadWriteConfig::getControlTimer(int index) const
+{
+    return readEntry(mTimers, index, t_timer(), [](const t_timer &t) { return t; });
+}
+
+int ReadWriteConfig::addControlTimer(const t_timer &timer)
+{
+    QWriteLocker locker(&mLock);
+    mTimers.append(timer);
+    return mTimers.size() - 1;
+}
+
+void ReadWriteConfig::setControlTimer(int index, const t_timer &timer)
+{
+    changeEntry(mTimers, index, [&timer](t_timer &t) { t = timer; });
+}
+
+void ReadWriteConfig::deleteControlTimer(int index)
+{
+    QWriteLocker locker(&mLock);
+    if (index >= 0 && index < mTimers.size())
+        mTimers.removeAt(index);
+}
+
+int ReadWriteConfig::GetTimerCount() const
+{
+    QReadLocker locker(&mLock);
+    int weekly = 0;
+    for (const t_timer &t : mTimers) {
+        if (t.type == kWeeklyTimer)
+            ++weekly;
+    }
+    return weekly;
+}
+
+bool ReadWriteConfig::HasTimerOpen() const
+{
+    QReadLocker locker(&mLock);
+    for (const t_timer &t : mTimers) {
+        if (t.type == kWeeklyTimer && t.onoff)
+            return true;
+    }
+    return false;
+}
+
+int ReadWriteConfig::AddTimer(int id, int type, int workStates, const QString &timerName,
+                              const QString &date, const QString &time, const QString &week,
+                              bool onoff)
+{
+    return addControlTimer(makeTimer(id, type, workStates, timerName, date, time, week, onoff));
+}
+
+int ReadWriteConfig::GetTimerId(int index) const
+{
+    return readEntry(mTimers, index, 0, [](const t_timer &t) { return t.id; });
+}
+
+int ReadWriteConfig::GetTimerType(int index) const
+{
+    return readEntry(mTimers, index, 0, [](const t_timer &t) { return t.type; });
+}
+
+QString ReadWriteConfig::GetTimerName(int index) const
+{
+    return readEntry(mTimers, index, QString(), [](const t_timer &t) { return t.name; });
+}
+
+QString ReadWriteConfig::GetTimerTime(int index) const
+{
+    return readEntry(mTimers, index, QString(), [](const t_timer &t) { return t.time; });
+}
+
+QString ReadWriteConfig::GetTimerWeek(int index) const
+{
+    return readEntry(mTimers, index, QString(), [](const t_timer &t) { return t.week; });
+}
+
+bool ReadWriteConfig::GetTimerState(int index) const
+{
+    return readEntry(mTimers, index, false, [](const t_timer &t) { return t.onoff; });
+}
+
+void ReadWriteConfig::SetTimerTime(int index, const QString &time)
+{
+    changeEntry(mTimers, index, [&time](t_timer &t) { t.time = time; });
+}
+
+void ReadWriteConfig::SetTimerWeek(int index, const QString &week)
+{
+    changeEntry(mTimers, index, [&week](t_timer &t) { t.week = week; });
+}
+
+void ReadWriteConfig::SetTimerState(int index, bool onoffState)
+{
+    changeEntry(mTimers, index, [onoffState](t_timer &t) { t.onoff = onoffState; });
+}
+
+void ReadWriteConfig::SetTimerType(int index, int type)
+{
+    changeEntry(mTimers, index, [type](t_timer &t) { t.type = type; });
+}
+
+void ReadWriteConfig::ClearDevicesList(int timerIndex)
+{
+    changeEntry(mTimers, timerIndex, [](t_timer &t) { t.devices.clear(); });
+}
+
+void ReadWriteConfig::AddTimerDevice(int timerIndex, int deviceIndex, const QString &itemid,
+                                     int status, int itemattr, int currentState)
+{
+    const t_timerdevice action{deviceIndex, itemid, status, itemattr, currentState};
+    changeEntry(mTimers, timerIndex, [&action](t_timer &t) { t.devices.append(action); });
+}
+
+int ReadWriteConfig::GetDevicesListCount(int timerIndex) const
+{
+    return readEntry(mTimers, timerIndex, 0, [](const t_timer &t) { return t.devices.size(); });
+}
+
+int ReadWriteConfig::GetDeviceIndex(int timerIndex, int deviceIndex) const
+{
+    return readEntry(mTimers, timerIndex, -1, [deviceIndex](const t_timer &t) {
+        return t.devices.value(deviceIndex, t_timerdevice{-1, {}, 0, 0, 0}).deviceIndex;
+    });
+}
+
+int ReadWriteConfig::GetDeviceCurState(int timerIndex, int deviceIndex) const
+{
+    return readEntry(mTimers, timerIndex, 0, [deviceIndex](const t_timer &t) {
+        return t.devices.value(deviceIndex).currentState;
+    });
+}
+
+// ---- Week list ----
+
+void ReadWriteConfig::SetWeekList(const QString &weekStr)
+{
+    mWeekList.fill(false);
+    const QStringList parts = weekStr.split(QLatin1Char(':'));
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int day = part.toInt(&ok, 10);
+        if (ok && day >= 1 && day <= 7)
+            mWeekList[size_t(day - 1)] = true;
+    }
+}
+
+QString ReadWriteConfig::GetWeekListStr() const
+{
+    QString days;
+    for (size_t i = 0; i < mWeekList.size(); ++i) {
+        if (mWeekList[i])
+            days += QString::number(i + 1);
+    }
+    return days;
+}
+
+int ReadWriteConfig::GetWeekDayCount() const
+{
+    return int(std::count(mWeekList.begin(), mWeekList.end(), true));
+}
+
+bool ReadWriteConfig::IsWeekExist(int index) const
+{
+    return index >= 0 && index < int(mWeekList.size()) && mWeekList[size_t(index)];
+}
+
+void ReadWriteConfig::ChangeWeekValue(int index, bool value)
+{
+    if (index >= 0 && index < int(mWeekList.size()))
+        mWeekList[size_t(index)] = value;
+}
+
+// ---- Meetings ----
+
+int ReadWriteConfig::compareString(const QString &a, const QString &b)
+{
+    const int x = a.toInt(nullptr, 10);
+    const int y = b.toInt(nullptr, 10);
+    if (x > y)
+        return 0;
+    return x == y ? 1 : 2;
+}
+
+int ReadWriteConfig::compareTime(const QString &a, const QString &b)
+{
+    const QStringList partsA = a.split(QLatin1Char(':'));
+    const QStringList partsB = b.split(QLatin1Char(':'));
+    const int hours = compareString(partsA.value(0), partsB.value(0));
+    if (hours != 1)
+        return hours;
+    // value() gives an empty text, so 0, for a missing minute part.
+    return compareString(partsA.value(1), partsB.value(1));
+}
+
+int ReadWriteConfig::getMeetingCount() const
+{
+    QReadLocker locker(&mLock);
+    return mMeetings.size();
+}
+
+name ReadWriteConfig::getMeeting(int index) const
+{
+    return readEntry(mMeetings, index, name(), [](const name &m) { return m; });
+}
+
+void ReadWriteConfig::setMeeting(int index, const name &meeting)
+{
+    changeEntry(mMeetings, index, [&meeting](name &m) { m = meeting; });
+}
+
+int ReadWriteConfig::insertMeetingLocked(const name &meeting)
+{
+    const QDate day = QDate::fromString(meeting.date, QLatin1String(kDateFormat));
+    for (int i = 0; i < mMeetings.size(); ++i) {
+        const QDate booked = QDate::fromString(mMeetings.at(i).date, QLatin1String(kDateFormat));
+        const qint64 days = day.isValid() && booked.isValid() ? booked.daysTo(day) : 0;
+        if (days < 0
+            || (days == 0 && compareTime(meeting.startTime, mMeetings.at(i).startTime) == 2)) {
+            mMeetings.insert(i, meeting);
+            return i;
+        }
+    }
+    mMeetings.append(meeting);
+    return mMeetings.size() - 1;
+}
+
+int ReadWriteConfig::addMeeting(const name &meeting)
+{
+    QWriteLocker locker(&mLock);
+    return insertMeetingLocked(meeting);
+}
+
+void ReadWriteConfig::deleteMeeting(int)
+{
+    QWriteLocker locker(&mLock);
+    if (!mMeetings.isEmpty())
+        mMeetings.removeFirst();
+}
+
+int ReadWriteConfig::AddMeeting(int timerIndex, const QString &theme, const QString &date,
+                                const QString &startTime, const QString &endTime,
+                                const QString &linkMan, const QString &meetingCode)
+{
+    return addMeeting(name{timerIndex, theme, date, startTime, endTime, linkMan, meetingCode});
+}
+
+int ReadWriteConfig::GetMeetingTimerIndex(int index) const
+{
+    return readEntry(mMeetings, index, 0, [](const name &m) { return m.timerIndex; });
+}
+
+QString ReadWriteConfig::GetMeetingTheme(int index) const
+{
+    return readEntry(mMeetings, index, QString(), [](const name &m) { return m.theme; });
+}
+
+QString ReadWriteConfig::GetMeetingDate(int index) const
+{
+    return readEntry(mMeetings, index, QString(), [](const name &m) { return m.date; });
+}
+
+QString ReadWriteConfig::GetMeetingStartTime(int index) const
+{
+    return readEntry(mMeetings, index, QString(), [](const name &m) { return m.startTime; });
+}
+
+QString ReadWriteConfig::GetMeetingEndTime(int index) const
+{
+    return readEntry(mMeetings, index, QString(), [](const name &m) { return m.endTime; });
+}
+
+QString ReadWriteConfig::GetMeetingLinkMan(int index) const
+{
+    return readEntry(mMeetings, index, QString(), [](const name &m) { return m.linkMan; });
+}
+
+QString ReadWriteConfig::GetMeetingCode(int index) const
+{
+    return readEntry(mMeetings, index, QString(), [](const name &m) { return m.meetingCode; });
+}
+
+void ReadWriteConfig::SetMeetingTimerIndex(int index, int timerIndex)
+{
+    changeEntry(mMeetings, index, [timerIndex](name &m) { m.timerIndex = timerIndex; });
+}
+
+void ReadWriteConfig::SetMeetingTheme(int index, const QString &theme)
+{
+    changeEntry(mMeetings, index, [&theme](name &m) { m.theme = theme; });
+}
+
+void ReadWriteConfig::SetMeetingDate(int index, const QString &date)
+{
+    changeEntry(mMeetings, index, [&date](name &m) { m.date = date; });
+}
+
+void ReadWriteConfig::SetMeetingStartTime(int index, const QString &startTime)
+{
+    changeEntry(mMeetings, index, [&startTime](name &m) { m.startTime = startTime; });
+}
+
+void ReadWriteConfig::SetMeetingEndTime(int index, const QString &endTime)
+{
+    changeEntry(mMeetings, index, [&endTime](name &m) { m.endTime = endTime; });
+}
+
+void ReadWriteConfig::SetMeetingLinkMan(int index, const QString &linkMan)
+{
+    changeEntry(mMeetings, index, [&linkMan](name &m) { m.linkMan = linkMan; });
+}
+
+void ReadWriteConfig::SetMeetingCode(int index, const QString &meetingCode)
+{
+    changeEntry(mMeetings, index, [&meetingCode](name &m) { m.meetingCode = meetingCode; });
+}
+
+int ReadWriteConfig::bookMeeting(const QString &theme, const QString &date,
+                                 const QString &startTime, const QString &endTime,
+                                 const QString &linkMan, const QString &meetingCode,
+                                 const QList<m_deviceObject> &meetingDevices)
+{
+    // The meeting code is the card's secret and stays out of the log.
+    qDebug().noquote() << QStringLiteral("m_theme = ") + theme + QStringLiteral(", m_date = ")
+            + date + QStringLiteral(", m_startTime = ") + startTime
+            + QStringLiteral(", m_endTime = ") + endTime + QStringLiteral(", m_linkMan = ")
+            + linkMan;
+
+    int startIndex = 0;
+    int index = 0;
+    {
+        // One step under one lock: the timer indexes the meeting points at
+        // are the ones it was booked with.
+        QWriteLocker locker(&mLock);
+        if (mMeetings.size() >= kMaxMeetings)
+            return -1;
+        startIndex = mTimers.size();
+        t_timer start = makeTimer(startIndex, kDatedTimer, 0, QLatin1String(kStartMeeting), date,
+                                  startTime, QLatin1String(kMeetingWeek), true);
+        t_timer end = makeTimer(startIndex + 1, kDatedTimer, 1, QLatin1String(kEndMeeting), date,
+                                endTime, QLatin1String(kMeetingWeek), true);
+        for (const m_deviceObject &device : meetingDevices) {
+            for (const d_device &state : device.attributes) {
+                if (state.status != 1)
+                    continue;
+                start.devices.append({0, state.itemid, 1, state.attr, device.currentState});
+                end.devices.append({0, state.itemid, 0, state.attr, device.currentState});
+            }
+        }
+        mTimers.append(start);
+        mTimers.append(end);
+        index = insertMeetingLocked(
+            name{startIndex, theme, date, startTime, endTime, linkMan, meetingCode});
+    }
+    qDebug().noquote() << QStringLiteral("id = ") + QString::number(index)
+            + QStringLiteral(", timerIndex = ") + QString::number(startIndex);
+    return index;
+}

@@ -1,0 +1,114 @@
+#ifndef CONFIGFIXTURES_H
+#define CONFIGFIXTURES_H
+
+// "config.xml" files for the settings store's tests.
+
+#include <QByteArray>
+#include <QString>
+#include <QTextCodec>
+
+namespace fixtures {
+
+// A complete file as a panel ships it, with two timers.
+inline QByteArray fullConfig()
+{
+    return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
+<config>
+  <properties>
+    <langid>1</langid>
+    <season>0x02</season>
+    <customlock>1</customlock>
+    <screensave>1</screensave>
+    <defpwd>741852</defpwd>
+    <system>963258</system>
+    <deviceid>0x21</deviceid>
+  </properties>
+  <network>
+    <wifistates>true</wifistates>
+    <wifissid>HomeNet</wifissid>
+    <wifipassword>Kx9-wifi-key</wifipassword>
+  </network>
+  <panel>
+    <isregister>false</isregister>
+    <isbound>true</isbound>
+  </panel>
+  <timer>
+    <id>0</id>
+    <type>0</type>
+    <name>clock</name>
+    <time>07:30</time>
+    <repeat>1:3:5</repeat>
+    <onstart>true</onstart>
+  </timer>
+  <timer>
+    <id>1</id>
+    <type>0</type>
+    <name>clock</name>
+    <time>22:15</time>
+    <repeat>6:7</repeat>
+    <onstart>false</onstart>
+  </timer>
+</config>
+)");
+}
+
+// The secrets of fullConfig(), which must never reach the log.
+inline QStringList fullConfigSecrets()
+{
+    return {QStringLiteral("741852"), QStringLiteral("963258"), QStringLiteral("Kx9-wifi-key")};
+}
+
+// Every key present but empty, in the two forms an empty element takes.
+inline QByteArray emptyElementsConfig()
+{
+    return QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
+<config>
+  <properties>
+    <langid></langid>
+    <season/>
+    <customlock></customlock>
+    <screensave></screensave>
+    <defpwd></defpwd>
+    <system/>
+    <deviceid></deviceid>
+  </properties>
+  <network>
+    <wifistates></wifistates>
+    <wifissid></wifissid>
+    <wifipassword/>
+  </network>
+  <panel>
+    <isregister/>
+    <isbound></isbound>
+  </panel>
+</config>
+)");
+}
+
+// A file in a declared encoding other than UTF-8, holding Chinese text.
+inline QByteArray gbkConfig()
+{
+    const QString text = QString::fromUtf8(R"(<?xml version="1.0" encoding="GBK"?>
+<config>
+  <properties>
+    <langid>0</langid>
+    <defpwd>密码一二三</defpwd>
+    <system>系统</system>
+  </properties>
+  <network>
+    <wifistates>false</wifistates>
+    <wifissid>家里的网络</wifissid>
+    <wifipassword>无线密钥</wifipassword>
+  </network>
+  <panel>
+    <isregister>false</isregister>
+    <isbound>false</isbound>
+  </panel>
+</config>
+)");
+    return QTextCodec::codecForName("GBK")->fromUnicode(text);
+}
+
+} // namespace fixtures
+
+#endif // CONFIGFIXTURES_H

@@ -1,0 +1,556 @@
+// Control timers, meetings and the week list of the settings store.
+
+#include "configfixtures.h"
+#include "core/readwriteconfig.h"
+#include "logcapture.h"
+#include "tempworkdir.h"
+#include "testmain.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char kConfigName[] = "config.xml";
+
+// A store over a file that holds only the given "timer" elements.
+std::unique_ptr<ReadWriteConfig> storeWithTimers(const TempWorkDir &dir, const QByteArray &timers)
+{
+    dir.writeFile(kConfigName, "<config><properties><langid>0</langid></properties>" + timers
+                                   + "</config>");
+    return std::make_unique<ReadWriteConfig>(dir.filePath(kConfigName));
+}
+
+// A store on no file: the lists start empty.
+std::unique_ptr<ReadWriteConfig> emptyStore(const TempWorkDir &dir)
+{
+    return std::make_unique<ReadWriteConfig>(dir.filePath("absent.xml"));
+}
+
+QStringList meetingStarts(const ReadWriteConfig &store)
+{
+    QStringList starts;
+    for (int i = 0; i < store.getMeetingCount(); ++i) {
+        const name m = store.getMeeting(i);
+        starts << m.date + ' ' + m.startTime + ' ' + m.theme;
+    }
+    return starts;
+}
+
+m_deviceObject device(const QString &title, int currentState, const QList<d_device> &states)
+{
+    return m_deviceObject{title, 0, currentState, states};
+}
+
+} // namespace
+
+class TimerStoreTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void timerElementsLoadInDocumentOrder();
+    void onstartTextGivesTheEnabledFlag_data();
+    void onstartTextGivesTheEnabledFlag();
+    void runtimeTimersAndMeetingsAreNotSaved();
+    void compareTimeOrdersHoursThenMinutes_data();
+    void compareTimeOrdersHoursThenMinutes();
+    void meetingsStayInDateAndStartOrder_data();
+    void meetingsStayInDateAndStartOrder();
+    void deleteMeetingRemovesTheEarliest();
+    void indexesOutsideTheListsChangeNothing_data();
+    void indexesOutsideTheListsChangeNothing();
+    void timerFieldSettersChangeOneField();
+    void timerDeviceActionsKeepTheirOrder();
+    void weeklyTimerCountAndOpenFlag();
+    void weekListTextsAndDays_data();
+    void weekListTextsAndDays();
+    void weekListDaysChangeOneByOne();
+    void bookingAddsStartAndEndTimersForMeetingDevices();
+    void bookingStopsAtTenMeetings();
+    void bookingLogsWithoutTheMeetingCode();
+};
+
+void TimerStoreTest::timerElementsLoadInDocumentOrder()
+{
+    TempWorkDir dir;
+    auto store = storeWithTimers(dir, R"(
+        <timer><id>4</id><type>0</type><name>clock</name><time>07:30</time>
+               <repeat>1:3:5</repeat><onstart>true</onstart></timer>
+        <network><timer><id>9</id><type>1</type><name>nested</name><time>22:15</time></timer>
+        </network>
+        <timer/>)");
+    QCOMPARE(store->getControlTimerCount(), 3);
+
+    const t_timer first = store->getControlTimer(0);
+    QCOMPARE(first.id, 4);
+    QCOMPARE(first.type, 0);
+    QCOMPARE(first.name, QString("clock"));
+    QCOMPARE(first.time, QString("07:30"));
+    QCOMPARE(first.week, QString("1:3:5"));
+    QVERIFY(first.onoff);
+    QVERIFY(first.date.isEmpty());
+    QVERIFY(!first.executed);
+    QVERIFY(first.devices.isEmpty());
+
+    // Timers anywhere below the root count, in document order.
+    const t_timer nested = store->getControlTimer(1);
+    QCOMPARE(nested.id, 9);
+    QCOMPARE(nested.type, 1);
+    QCOMPARE(nested.name, QString("nested"));
+    QVERIFY(nested.week.isEmpty());
+    QVERIFY(!nested.onoff); // no "onstart" reads as empty
+
+    const t_timer bare = store->getControlTimer(2);
+    QCOMPARE(bare.id, 0);
+    QCOMPARE(bare.type, 0);
+    QVERIFY(bare.name.isEmpty());
+    QVERIFY(bare.time.isEmpty());
+}
+
+void TimerStoreTest::onstartTextGivesTheEnabledFlag_data()
+{
+    QTest::addColumn<QString>("onstart");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("true") << "true" << true;
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("any other word") << "yes" << true;
+    QTest::newRow("false") << "false" << false;
+    QTest::newRow("FALSE") << "FALSE" << false;
+    QTest::newRow("False") << "False" << false;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("00 is a word") << "00" << true;
+}
+
+void TimerStoreTest::onstartTextGivesTheEnabledFlag()
+{
+    QFETCH(QString, onstart);
+    QFETCH(bool, enabled);
+    TempWorkDir dir;
+    auto store = storeWithTimers(
+        dir, "<timer><type>0</type><onstart>" + onstart.toUtf8() + "</onstart></timer>");
+    QCOMPARE(store->getControlTimerCount(), 1);
+    QCOMPARE(store->getControlTimer(0).onoff, enabled);
+    QCOMPARE(store->HasTimerOpen(), enabled);
+}
+
+void TimerStoreTest::runtimeTimersAndMeetingsAreNotSaved()
+{
+    TempWorkDir dir;
+    QVERIFY(dir.writeFile(kConfigName, fixtures::fullConfig()));
+    const QString path = dir.filePath(kConfigName);
+    {
+        ReadWriteConfig store(path);
+        QCOMPARE(store.getControlTimerCount(), 2);
+        store.AddTimer(2, 0, 0, "clock", "", "06:00", "1:2", true);
+        store.SetTimerTime(0, "08:45");
+        store.deleteControlTimer(1);
+        store.AddMeeting(0, "Plan", "2024-05-10", "09:00", "10:00", "Wu", "1234");
+        QCOMPARE(store.saveConfig(), 0);
+    }
+    ReadWriteConfig store(path);
+    QCOMPARE(store.getControlTimerCount(), 2);
+    QCOMPARE(store.GetTimerTime(0), QString("07:30"));
+    QCOMPARE(store.GetTimerTime(1), QString("22:15"));
+    QCOMPARE(store.getMeetingCount(), 0);
+}
+
+void TimerStoreTest::compareTimeOrdersHoursThenMinutes_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("same minute") << "08:05" << "08:05" << 1;
+    QTest::newRow("one minute earlier") << "08:05" << "08:06" << 2;
+    QTest::newRow("later hour, smaller minute") << "09:00" << "08:59" << 0;
+    QTest::newRow("no leading zeros") << "8:5" << "08:05" << 1;
+    QTest::newRow("hours decide first") << "07:59" << "08:00" << 2;
+    QTest::newRow("not numbers count 0") << "ab:cd" << "00:00" << 1;
+    QTest::newRow("no colon, hour only, against minute 0") << "8" << "08:00" << 1;
+    QTest::newRow("no colon against a later minute") << "8" << "08:01" << 2;
+    QTest::newRow("no colon on both sides") << "9" << "8" << 0;
+    QTest::newRow("both empty") << "" << "" << 1;
+    QTest::newRow("trailing colon") << "08:" << "08:00" << 1;
+    QTest::newRow("seconds are not read") << "08:05:59" << "08:05:00" << 1;
+}
+
+void TimerStoreTest::compareTimeOrdersHoursThenMinutes()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, expected);
+    QCOMPARE(ReadWriteConfig::compareTime(a, b), expected);
+    // Swapping the sides swaps the answer.
+    QCOMPARE(ReadWriteConfig::compareTime(b, a), 2 - expected);
+}
+
+void TimerStoreTest::meetingsStayInDateAndStartOrder_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("order");
+    const QString a = "2024-05-10 09:00 A";
+    const QString b = "2024-05-10 14:00 B";
+    QTest::newRow("between the two") << "2024-05-10" << "11:00" << 1
+                                     << QStringList{a, "2024-05-10 11:00 new", b};
+    QTest::newRow("earlier day, later hour") << "2024-05-09" << "16:00" << 0
+                                             << QStringList{"2024-05-09 16:00 new", a, b};
+    QTest::newRow("tie goes behind") << "2024-05-10" << "14:00" << 2
+                                     << QStringList{a, b, "2024-05-10 14:00 new"};
+    QTest::newRow("tie with the first goes behind it")
+        << "2024-05-10" << "09:00" << 1 << QStringList{a, "2024-05-10 09:00 new", b};
+    QTest::newRow("later day, earlier hour") << "2024-05-11" << "08:00" << 2
+                                             << QStringList{a, b, "2024-05-11 08:00 new"};
+    QTest::newRow("next month") << "2024-06-01" << "00:00" << 2
+                                << QStringList{a, b, "2024-06-01 00:00 new"};
+    QTest::newRow("invalid date counts as the same day")
+        << "10.05.2024" << "08:00" << 0 << QStringList{"10.05.2024 08:00 new", a, b};
+}
+
+void TimerStoreTest::meetingsStayInDateAndStartOrder()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, start);
+    QFETCH(int, index);
+    QFETCH(QStringList, order);
+    TempWorkDir dir;
+    auto store = emptyStore(dir);
+    QCOMPARE(store->AddMeeting(0, "B", "2024-05-10", "14:00", "15:00", "", ""), 0);
+    QCOMPARE(store->AddMeeting(2, "A", "2024-05-10", "09:00", "10:00", "", ""), 0);
+    QCOMPARE(store->AddMeeting(4, "new", date, start, "23:59", "Zhao", "4321"), index);
+    QCOMPARE(meetingStarts(*store), order);
+
+    const name added = store->getMeeting(index);
+    QCOMPARE(added.timerIndex, 4);
+    QCOMPARE(added.endTime, QString("23:59"));
+    QCOMPARE(added.linkMan, QString("Zhao"));
+    QCOMPARE(added.meetingCode, QString("4321"));
+}
+
+void TimerStoreTest::deleteMeetingRemovesTheEarliest()
+{
+    TempWorkDir dir;
+    auto store = emptyStore(dir);
+    store->deleteMeeting(0); // an empty list stays as it is
+    QCOMPARE(store->getMeetingCount(), 0);
+    store->AddMeeting(0, "late", "2024-05-12", "09:00", "10:00", "", "");
+    store->AddMeeting(0, "early", "2024-05-10", "09:00", "10:00", "", "");
+    store->AddMeeting(0, "middle", "2024-05-11", "09:00", "10:00", "", "");
+    store->deleteMeeting(5);
+    QCOMPARE(store->getMeetingCount(), 2);
+    QCOMPARE(store->GetMeetingTheme(0), QString("middle"));
+    store->deleteMeeting(-1);
+    QCOMPARE(store->GetMeetingTheme(0), QString("late"));
+
+    // A changed meeting keeps its place: the list is not sorted again.
+    store->AddMeeting(0, "first", "2024-05-01", "09:00", "10:00", "", "");
+    store->SetMeetingDate(0, "2024-12-31");
+    QCOMPARE(store->GetMeetingTheme(0), QString("first"));
+    QCOMPARE(store->GetMeetingDate(0), QString("2024-12-31"));
+}
+
+void TimerStoreTest::indexesOutsideTheListsChangeNothing_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("-1") << -1;
+    QTest::newRow("count") << 2;
+    QTest::newRow("far beyond") << 1000;
+}
+
+void TimerStoreTest::indexesOutsideTheListsChangeNothing()
+{
+    QFETCH(int, index);
+    TempWorkDir dir;
+    auto store = emptyStore(dir);
+    for (int i = 0; i < 2; ++i) {
+        store->AddTimer(7, 1, 1, "clock", "2024-05-10", "10:00", "1", true);
+        store->AddTimerDevice(i, 3, "0x0101", 1, 8, 2);
+        store->AddMeeting(7, "T", "2024-05-10", "10:00", "11:00", "L", "C");
+    }
+    const t_timer before = store->getControlTimer(1);
+
+    store->setControlTimer(index, t_timer());
+    store->deleteControlTimer(index);
+    store->SetTimerTime(index, "11:11");
+    store->SetTimerWeek(index, "1");
+    store->SetTimerState(index, false);
+    store->SetTimerType(index, 0);
+    store->ClearDevicesList(index);
+    store->AddTimerDevice(index, 0, "0x0202", 0, 8, 0);
+    store->setMeeting(index, name());
+    store->SetMeetingTimerIndex(index, 9);
+    store->SetMeetingTheme(index, "x");
+    store->SetMeetingDate(index, "x");
+    store->SetMeetingStartTime(index, "x");
+    store->SetMeetingEndTime(index, "x");
+    store->SetMeetingLinkMan(index, "x");
+    store->SetMeetingCode(index, "x");
+
+    QCOMPARE(store->getControlTimerCount(), 2);
+    QCOMPARE(store->getMeetingCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const t_timer t = store->getControlTimer(i);
+        QCOMPARE(t.time, before.time);
+        QCOMPARE(t.type, before.type);
+        QVERIFY(t.onoff);
+        QCOMPARE(t.devices.size(), 1);
+        QCOMPARE(store->GetMeetingTheme(i), QString("T"));
+        QCOMPARE(store->GetMeetingTimerIndex(i), 7);
+        QCOMPARE(store->GetMeetingCode(i), QString("C"));
+    }
+
+    const t_timer none = store->getControlTimer(index);
+    QCOMPARE(none.id, 0);
+    QVERIFY(none.name.isEmpty() && none.time.isEmpty() && none.date.isEmpty());
+    QVERIFY(!none.onoff && !none.executed && none.devices.isEmpty());
+    QCOMPARE(store->GetTimerId(index), 0);
+    QCOMPARE(store->GetTimerType(index), 0);
+    QCOMPARE(store->GetTimerName(index), QString());
+    QCOMPARE(store->GetTimerTime(index), QString());
+    QCOMPARE(store->GetTimerWeek(index), QString());
+    QCOMPARE(store->GetTimerState(index), false);
+    QCOMPARE(store->GetDevicesListCount(index), 0);
+    QCOMPARE(store->GetDeviceIndex(index, 0), -1);
+    QCOMPARE(store->GetDeviceCurState(index, 0), 0);
+    // A device position outside an existing timer's actions.
+    QCOMPARE(store->GetDeviceIndex(0, index), -1);
+    QCOMPARE(store->GetDeviceCurState(0, index), 0);
+
+    const name noMeeting = store->getMeeting(index);
+    QCOMPARE(noMeeting.timerIndex, 0);
+    QVERIFY(noMeeting.theme.isEmpty() && noMeeting.meetingCode.isEmpty());
+    QCOMPARE(store->GetMeetingTimerIndex(index), 0);
+    QCOMPARE(store->GetMeetingTheme(index), QString());
+    QCOMPARE(store->GetMeetingDate(index), QString());
+    QCOMPARE(store->GetMeetingStartTime(index), QString());
+    QCOMPARE(store->GetMeetingEndTime(index), QString());
+    QCOMPARE(store->GetMeetingLinkMan(index), QString());
+    QCOMPARE(store->GetMeetingCode(index), QString());
+}
+
+void TimerStoreTest::timerFieldSettersChangeOneField()
+{
+    TempWorkDir dir;
+    auto store = emptyStore(dir);
+    QCOMPARE(store->AddTimer(3, 0, 1, "clock", "2024-05-10", "07:30", "1:3:5", true), 0);
+    QCOMPARE(store->AddTimer(4, 0, 0, "clock", "", "08:00", "2", false), 1);
+    store->AddTimerDevice(0, 2, "0x0101", 1, 8, 1);
+
+    store->SetTimerTime(0, "06:45");
+    store->SetTimerWeek(0, "6:7");
+    store->SetTimerState(0, false);
+    store->SetTimerType(0, 1);
+
+    const t_timer t = store->getControlTimer(0);
+    QCOMPARE(t.id, 3);
+    QCOMPARE(t.type, 1);
+    QCOMPARE(t.workStates, 1);
+    QCOMPARE(t.name, QString("clock"));
+    QCOMPARE(t.date, QString("2024-05-10"));
+    QCOMPARE(t.time, QString("06:45"));
+    QCOMPARE(t.week, QString("6:7"));
+    QVERIFY(!t.onoff);
+    QCOMPARE(t.devices.size(), 1);
+    QCOMPARE(store->GetTimerTime(1), QString("08:00"));
+
+    // setControlTimer replaces every field, executed and actions included.
+    t_timer replacement;
+    replacement.id = 11;
+    replacement.name = "other";
+    replacement.executed = true;
+    store->setControlTimer(0, replacement);
+    const t_timer r = store->getControlTimer(0);
+    QCOMPARE(r.id, 11);
+    QCOMPARE(r.name, QString("other"));
+    QVERIFY(r.executed);
+    QVERIFY(r.devices.isEmpty());
+    QCOMPARE(store->addControlTimer(t), 2);
+}
+
+void TimerStoreTest::timerDeviceActionsKeepTheirOrder()
+{
+    TempWorkDir dir;
+    auto store = emptyStore(dir);
+    store->AddTimer(0, 0, 0, "clock", "", "07:00", "1", true);
+    store->AddTimerDevice(0, 4, "0x0101", 1, 8, 0);
+    store->AddTimerDevice(0, 2, "0x0203", 0, 21, 3);
+    QCOMPARE(store->GetDevicesListCount(0), 2);
+    QCOMPARE(store->GetDeviceIndex(0, 0), 4);
+    QCOMPARE(store->GetDeviceIndex(0, 1), 2);
+    QCOMPARE(store->GetDeviceCurState(0, 1), 3);
+    const t_timerdevice second = store->getControlTimer(0).devices.at(1);
+    QCOMPARE(second.itemid, QString("0x0203"));
+    QCOMPARE(second.status, 0);
+    QCOMPARE(second.itemattr, 21);
+    store->ClearDevicesList(0);
+    QCOMPARE(store->GetDevicesListCount(0), 0);
+}
+
+void TimerStoreTest::weeklyTimerCountAndOpenFlag()
+{
+    TempWorkDir dir;
+    auto store = emptyStore(dir);
+    QCOMPARE(store->GetTimerCount(), 0);
+    QVERIFY(!store->HasTimerOpen());
+    store->AddTimer(0, 0, 0, "clock", "", "07:00", "1", false);
+    store->AddTimer(1, 1, 0, "start_meeting", "2024-05-10", "09:00", "1:2:3:4:5:6:0", true);
+    store->AddTimer(2, 1, 1, "end_meeting", "2024-05-10", "10:00", "1:2:3:4:5:6:0", true);
+    store->AddTimer(3, 0, 0, "clock", "", "08:00", "2", false);
+    QCOMPARE(store->GetTimerCount(), 2);
+    QCOMPARE(store->getControlTimerCount(), 4);
+    // Enabled dated timers don't count.
+    QVERIFY(!store->HasTimerOpen());
+    store->SetTimerState(3, true);
+    QVERIFY(store->HasTimerOpen());
+}
+
+void TimerStoreTest::weekListTextsAndDays_data()
+{
+    QTest::addColumn<QString>("weekStr");
+    QTest::addColumn<QString>("listStr");
+    QTest::addColumn<int>("count");
+    QTest::newRow("Monday, Wednesday, Friday") << "1:3:5" << "135" << 3;
+    QTest::newRow("meeting week text skips 0") << "1:2:3:4:5:6:0" << "123456" << 6;
+    QTest::newRow("empty") << "" << "" << 0;
+    QTest::newRow("Sunday only") << "7" << "7" << 1;
+    QTest::newRow("out of order and repeated") << "5:1:5" << "15" << 2;
+    QTest::newRow("out of range and words skipped") << "8:-1:x:2::3" << "23" << 2;
+    QTest::newRow("whole week") << "7:6:5:4:3:2:1" << "1234567" << 7;
+}
+
+void TimerStoreTest::weekListTextsAndDays()
+{
+    QFETCH(QString, weekStr);
+    QFETCH(QString, listStr);
+    QFETCH(int, count);
+    TempWorkDir dir;
+    auto store = emptyStore(dir);
+    store->SetWeekList("1:2:3:4:5:6:7"); // what the list held before is replaced
+    store->SetWeekList(weekStr);
+    QCOMPARE(store->GetWeekListStr(), listStr);
+    QCOMPARE(store->GetWeekDayCount(), count);
+    for (int day = 0; day < 7; ++day)
+        QCOMPARE(store->IsWeekExist(day), listStr.contains(QString::number(day + 1)));
+}
+
+void TimerStoreTest::weekListDaysChangeOneByOne()
+{
+    TempWorkDir dir;
+    auto store = emptyStore(dir);
+    QCOMPARE(store->GetWeekListStr(), QString());
+    store->ChangeWeekValue(6, true);
+    store->ChangeWeekValue(0, true);
+    store->ChangeWeekValue(7, true);
+    store->ChangeWeekValue(-1, true);
+    QCOMPARE(store->GetWeekListStr(), QString("17"));
+    QVERIFY(!store->IsWeekExist(7));
+    QVERIFY(!store->IsWeekExist(-1));
+    store->ChangeWeekValue(0, false);
+    QCOMPARE(store->GetWeekListStr(), QString("7"));
+    QCOMPARE(store->GetWeekDayCount(), 1);
+}
+
+void TimerStoreTest::bookingAddsStartAndEndTimersForMeetingDevices()
+{
+    TempWorkDir dir;
+    auto store = emptyStore(dir);
+    for (int i = 0; i < 3; ++i)
+        store->AddTimer(i, 0, 0, "clock", "", "07:00", "1", true);
+    store->AddMeeting(0, "earlier", "2024-05-10", "08:00", "08:30", "", "");
+
+    const QList<m_deviceObject> devices = {
+        device("Hall light", 2, {{"on", "0x0101", 1, 8}, {"off", "0x0102", 0, 8}}),
+        device("Desk light", 0, {{"on", "0x0201", 1, 8}}),
+    };
+    const int index = store->bookMeeting("Budget", "2024-05-10", "09:00", "10:30", "Chen",
+                                         "5566", devices);
+    QCOMPARE(index, 1);
+    QCOMPARE(store->getControlTimerCount(), 5);
+
+    const t_timer start = store->getControlTimer(3);
+    QCOMPARE(start.id, 3);
+    QCOMPARE(start.type, 1);
+    QCOMPARE(start.workStates, 0);
+    QCOMPARE(start.name, QString("start_meeting"));
+    QCOMPARE(start.date, QString("2024-05-10"));
+    QCOMPARE(start.time, QString("09:00"));
+    QCOMPARE(start.week, QString("1:2:3:4:5:6:0"));
+    QVERIFY(start.onoff);
+    QVERIFY(!start.executed);
+    const t_timer end = store->getControlTimer(4);
+    QCOMPARE(end.id, 4);
+    QCOMPARE(end.workStates, 1);
+    QCOMPARE(end.name, QString("end_meeting"));
+    QCOMPARE(end.time, QString("10:30"));
+    QVERIFY(end.onoff);
+
+    QCOMPARE(start.devices.size(), 2);
+    QCOMPARE(end.devices.size(), 2);
+    const QStringList items = {"0x0101", "0x0201"};
+    const QList<int> currentStates = {2, 0};
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(start.devices[i].itemid, items[i]);
+        QCOMPARE(start.devices[i].status, 1);
+        QCOMPARE(end.devices[i].itemid, items[i]);
+        QCOMPARE(end.devices[i].status, 0);
+        for (const t_timerdevice &action : {start.devices[i], end.devices[i]}) {
+            QCOMPARE(action.deviceIndex, 0);
+            QCOMPARE(action.itemattr, 8);
+            QCOMPARE(action.currentState, currentStates[i]);
+        }
+    }
+
+    const name meeting = store->getMeeting(index);
+    QCOMPARE(meeting.timerIndex, 3);
+    QCOMPARE(meeting.theme, QString("Budget"));
+    QCOMPARE(meeting.startTime, QString("09:00"));
+    QCOMPARE(meeting.endTime, QString("10:30"));
+    QCOMPARE(meeting.linkMan, QString("Chen"));
+    QCOMPARE(meeting.meetingCode, QString("5566"));
+
+    // Without meeting devices the two timers come without actions.
+    QCOMPARE(store->bookMeeting("Solo", "2024-05-11", "09:00", "09:30", "", "", {}), 2);
+    QCOMPARE(store->GetDevicesListCount(5), 0);
+    QCOMPARE(store->GetDevicesListCount(6), 0);
+    QCOMPARE(store->GetMeetingTimerIndex(2), 5);
+}
+
+void TimerStoreTest::bookingStopsAtTenMeetings()
+{
+    TempWorkDir dir;
+    auto store = emptyStore(dir);
+    const QList<m_deviceObject> devices = {device("Hall", 0, {{"on", "0x0101", 1, 8}})};
+    for (int i = 0; i < 10; ++i) {
+        const QString start = QString("%1:00").arg(8 + i, 2, 10, QLatin1Char('0'));
+        QCOMPARE(store->bookMeeting("m", "2024-05-10", start, start, "", "", devices), i);
+    }
+    QCOMPARE(store->getControlTimerCount(), 20);
+    QCOMPARE(store->bookMeeting("eleventh", "2024-05-09", "07:00", "08:00", "", "", devices), -1);
+    QCOMPARE(store->getMeetingCount(), 10);
+    QCOMPARE(store->getControlTimerCount(), 20);
+    QCOMPARE(store->GetMeetingTheme(0), QString("m"));
+
+    // Once the first has gone, a booking fits again.
+    store->deleteMeeting(0);
+    QCOMPARE(store->bookMeeting("again", "2024-05-09", "07:00", "08:00", "", "", devices), 0);
+    QCOMPARE(store->GetMeetingTimerIndex(0), 20);
+}
+
+void TimerStoreTest::bookingLogsWithoutTheMeetingCode()
+{
+    TempWorkDir dir;
+    auto store = emptyStore(dir);
+    store->AddTimer(0, 0, 0, "clock", "", "07:00", "1", true);
+    LogCapture log;
+    QCOMPARE(store->bookMeeting("Sync", "2024-05-10", "09:00", "09:45", "Li", "918273", {}), 0);
+    QCOMPARE(log.lines(),
+             QStringList({"m_theme = Sync, m_date = 2024-05-10, m_startTime = 09:00, "
+                          "m_endTime = 09:45, m_linkMan = Li",
+                          "id = 0, timerIndex = 1"}));
+    QVERIFY(!log.containsText("918273"));
+}
+
+KELVARA_TEST_MAIN(TimerStoreTest)
+#include "tst_timerstore.moc"
