@@ -1,10 +1,11 @@
-// The serial bus: parser throughput, and the latency from a queued frame to
-// its last byte at the board, and from a board's status frame to the relay
-// table, over a pseudo-terminal.
+// The serial bus: parser throughput, and the latency from a queued frame and
+// from an item command to the frame's last byte at the board, and from a
+// board's status frame to the relay table, over a pseudo-terminal.
 
 #include "bus/commanager.h"
 #include "bus/comreceive.h"
 #include "buspeer.h"
+#include "devices/devicesmanager.h"
 #include "devices/shareprovider.h"
 
 #include <QCoreApplication>
@@ -54,20 +55,16 @@ void BM_ParserThroughput(benchmark::State &state)
 }
 BENCHMARK(BM_ParserThroughput);
 
-void BM_QueueToWire(benchmark::State &state)
+// Times `send` from its call to the frame's last byte at the board.
+template <typename Send>
+void measureToWire(benchmark::State &state, Send send)
 {
-    comManager *m = comManager::GetInstance();
-    const QByteArray frame = BusPeer::frame(0x01, 0x02, 0x01, QByteArray::fromHex("010100"));
-    tsenddata entry;
-    entry.type = 1;
-    memcpy(entry.data, frame.constData(), size_t(frame.size()));
     std::vector<qint64> samples;
     for (auto _ : state) {
         g_peer->clear();
         QThread::msleep(2); // let the send thread go idle again
-        entry.queue = m->GetCurSendQueue();
         const qint64 start = BusPeer::now();
-        m->AddSendData(entry);
+        send();
         if (!g_peer->waitForFrames(1, 2000)) {
             state.SkipWithError("frame never arrived");
             break;
@@ -77,6 +74,19 @@ void BM_QueueToWire(benchmark::State &state)
         state.SetIterationTime(double(took) / 1e9);
     }
     reportLatency(state, samples);
+}
+
+void BM_QueueToWire(benchmark::State &state)
+{
+    comManager *m = comManager::GetInstance();
+    const QByteArray frame = BusPeer::frame(0x01, 0x02, 0x01, QByteArray::fromHex("010100"));
+    tsenddata entry;
+    entry.type = 1;
+    memcpy(entry.data, frame.constData(), size_t(frame.size()));
+    measureToWire(state, [&] {
+        entry.queue = m->GetCurSendQueue();
+        m->AddSendData(entry);
+    });
 }
 BENCHMARK(BM_QueueToWire)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -104,6 +114,17 @@ void BM_StatusToRelayTable(benchmark::State &state)
 }
 BENCHMARK(BM_StatusToRelayTable)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+void BM_ItemCommandToWire(benchmark::State &state)
+{
+    devicesManager *registry = devicesManager::GetInstance();
+    int on = 0;
+    measureToWire(state, [&] {
+        on ^= 1;
+        registry->SetItemState(QStringLiteral("0x0101"), on);
+    });
+}
+BENCHMARK(BM_ItemCommandToWire)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -116,6 +137,11 @@ int main(int argc, char **argv)
 
     BusPeer peer;
     g_peer = &peer;
+    devicesManager *registry = devicesManager::GetInstance();
+    registry->InitDevicesData(QStringLiteral("light"), 1, QStringLiteral("hall"), 1,
+                              QStringLiteral("0x0101"), QString(), 8,
+                              QStringLiteral("relay:0x05;index:0x03"));
+    registry->CreateAllDevices();
     comManager::GetInstance()->setPortName(peer.portName());
     comManager::GetInstance()->comThreadStart();
     while (!comManager::GetInstance()->isPortOpen())
@@ -123,7 +149,7 @@ int main(int argc, char **argv)
 
     benchmark::Initialize(&argc, argv);
     // Results go to standard error, since standard output is silenced.
-    benchmark::ConsoleReporter reporter;
+    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     reporter.SetOutputStream(&std::cerr);
     reporter.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -37,9 +37,10 @@ struct BusFrame
     static constexpr int kModbusLengthPort0 = 9;
     static constexpr int kModbusLengthPort = 10;
 
-    // Fills out (at least 7 + payloadLen bytes) with a whole frame from this
-    // panel to target and returns its length in bytes.
-    static int build(uchar *out, uchar target, uchar type, const uchar *payload, int payloadLen);
+    // Fills out (at least 7 + payloadLen bytes) with a whole frame and
+    // returns its length in bytes.
+    static int build(uchar *out, uchar source, uchar target, uchar type, const uchar *payload,
+                     int payloadLen);
 };
 
 #endif // BUSFRAME_H

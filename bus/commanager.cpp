@@ -1,11 +1,11 @@
 #include "bus/commanager.h"
 
 #include "bus/comreceive.h"
+#include "devices/modbusstatusthread.h"
+#include "devices/pannelstatusthread.h"
 
 #include <QDebug>
-#include <QReadLocker>
 #include <QThread>
-#include <QWriteLocker>
 
 #include <cstdio>
 
@@ -57,37 +57,23 @@ int comManager::GetCurSendQueue()
 
 int comManager::AddSendData(const tsenddata &entry)
 {
-    QWriteLocker locker(&mSendQueueLock);
     mSendQueue.append(entry);
-    mSendQueueCond.wakeAll();
     return 0;
 }
 
 std::optional<tsenddata> comManager::ReadSendData()
 {
-    QReadLocker locker(&mSendQueueLock);
-    if (mSendQueue.isEmpty())
-        return std::nullopt;
     return mSendQueue.first();
 }
 
 int comManager::DelSendDataFirst()
 {
-    QWriteLocker locker(&mSendQueueLock);
-    if (mSendQueue.isEmpty())
-        return -1;
-    mSendQueue.removeFirst();
-    return 0;
+    return mSendQueue.removeFirst();
 }
 
 std::optional<tsenddata> comManager::WaitSendData(int msecs)
 {
-    QWriteLocker locker(&mSendQueueLock);
-    if (mSendQueue.isEmpty() || !mPortOpen.load())
-        mSendQueueCond.wait(&mSendQueueLock, ulong(msecs));
-    if (mSendQueue.isEmpty() || !mPortOpen.load())
-        return std::nullopt;
-    return mSendQueue.first();
+    return mSendQueue.waitFirst(msecs, [this] { return mPortOpen.load(); });
 }
 
 void comManager::comThreadStart()
@@ -98,8 +84,8 @@ void comManager::comThreadStart()
     }
     qDebug() << "comManager thread: " << QThread::currentThread();
 
-    // The relay status and Modbus dispatch threads are created here, ahead
-    // of the send and receive objects, and started after them.
+    mPannelStatus = new pannelstatusthread;
+    mModbusStatus = new modbusstatusthread;
     mSend = new comSend(this);
     mReceive = new comReceive(this);
     mReceiveThread = new QThread;
@@ -110,6 +96,11 @@ void comManager::comThreadStart()
 
     connect(mReceiveThread, &QThread::started, mReceive, &comReceive::run);
     connect(mReceiveThread, &QThread::finished, this, &comManager::onThreadTerminated);
+    // The receive thread only queues the replies for the dispatch threads.
+    connect(mReceive, &comReceive::receivecomplete, mPannelStatus,
+            &pannelstatusthread::onStatusChanged, Qt::DirectConnection);
+    connect(mReceive, &comReceive::receivemodbuscomplete, mModbusStatus,
+            &modbusstatusthread::onStatusChanged, Qt::DirectConnection);
     connect(mSendThread, &QThread::started, mSend, &comSend::run);
     connect(mSendThread, &QThread::finished, this, &comManager::onThreadTerminated);
     connect(mSend, &comSend::sendData, mReceive, &comReceive::comPortSendData,
@@ -117,6 +108,8 @@ void comManager::comThreadStart()
 
     mSendThread->start(QThread::InheritPriority);
     mReceiveThread->start(QThread::InheritPriority);
+    mPannelStatus->start(QThread::InheritPriority);
+    mModbusStatus->start(QThread::InheritPriority);
 }
 
 void comManager::onThreadTerminated()

@@ -4,13 +4,12 @@
 // The bus driver: serial line settings, the queue of frames waiting to be
 // sent with its sequence counter, and the bus threads.
 
+#include "devices/lockedqueue.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QObject>
-#include <QReadWriteLock>
-#include <QWriteLocker>
 #include <QString>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <optional>
@@ -18,6 +17,8 @@
 class QThread;
 class comReceive;
 class comSend;
+class modbusstatusthread;
+class pannelstatusthread;
 
 // One queued frame.
 struct tsenddata
@@ -46,8 +47,10 @@ public:
     int DelSendDataFirst();
 
     void comThreadStart();
-    // The receive object, once comThreadStart has built it (null before).
+    // The bus objects, once comThreadStart has built them (null before).
     comReceive *receiver() const { return mReceive; }
+    pannelstatusthread *pannelStatusThread() const { return mPannelStatus; }
+    modbusstatusthread *modbusStatusThread() const { return mModbusStatus; }
 
     // Serial settings; the receive thread reads them whenever it opens the port.
     QString portName() const
@@ -72,10 +75,8 @@ public:
     void setPortOpen(bool open)
     {
         mPortOpen.store(open);
-        if (open) {
-            QWriteLocker locker(&mSendQueueLock);
-            mSendQueueCond.wakeAll();
-        }
+        if (open)
+            mSendQueue.wake();
     }
 
     // Waits up to msecs for the queue to hold an entry and the port to be
@@ -96,13 +97,13 @@ private:
     int mFlowControl;
     int mStopBits;
 
-    QReadWriteLock mSendQueueLock;
-    QWaitCondition mSendQueueCond;
-    QList<tsenddata> mSendQueue;
+    LockedQueue<tsenddata> mSendQueue;
     std::atomic<int> mSequence{1};
     std::atomic<bool> mPortOpen{false};
     std::atomic<bool> mThreadsStarted{false};
 
+    pannelstatusthread *mPannelStatus = nullptr;
+    modbusstatusthread *mModbusStatus = nullptr;
     QThread *mReceiveThread = nullptr;
     QThread *mSendThread = nullptr;
     comReceive *mReceive = nullptr;

@@ -1,5 +1,7 @@
 #include "devices/shareprovider.h"
 
+#include "devices/lockedqueue.h"
+
 #include <QDebug>
 #include <QHash>
 #include <QMap>
@@ -28,8 +30,7 @@ struct SharedState
     std::atomic<bool> isHadModbus{false};
     std::atomic<bool> isHadCanHumiture{false};
 
-    QReadWriteLock humiture_lock;
-    QList<t_humiture> humture_list;
+    LockedQueue<t_humiture> humture_list; // guarded by its own humiture lock
 
     QReadWriteLock rw_arcauto_lock;
     QMap<uchar, bool> mAutoRuningMap;
@@ -150,29 +151,18 @@ void onHumitureChanged(uchar id, uchar sign, uchar tempInt, uchar tempDec, uchar
 
 int SetHumitureList(const t_humiture &reading)
 {
-    SharedState &s = state();
-    QWriteLocker locker(&s.humiture_lock);
-    s.humture_list.append(reading);
+    state().humture_list.append(reading);
     return 0;
 }
 
 std::optional<t_humiture> ReadHumitureListFirst()
 {
-    SharedState &s = state();
-    QReadLocker locker(&s.humiture_lock);
-    if (s.humture_list.isEmpty())
-        return std::nullopt;
-    return s.humture_list.first();
+    return state().humture_list.first();
 }
 
 int DelHumitureListFirst()
 {
-    SharedState &s = state();
-    QWriteLocker locker(&s.humiture_lock);
-    if (s.humture_list.isEmpty())
-        return -1;
-    s.humture_list.removeFirst();
-    return 0;
+    return state().humture_list.removeFirst();
 }
 
 int AddArcAutoDevice(uchar id, bool running)

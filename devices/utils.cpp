@@ -74,6 +74,12 @@ QByteArray QString2Hex(const QString &str)
     return out;
 }
 
+uchar FirstHexByte(const QString &str)
+{
+    const QByteArray bytes = QString2Hex(str);
+    return bytes.isEmpty() ? uchar(0) : uchar(bytes.at(0));
+}
+
 QByteArray QString2Dec(const QString &str)
 {
     const int n = str.length();

@@ -12,6 +12,9 @@ int ConvertHexChar(char c);
 // Hexadecimal text to bytes: "0x0102" gives 01 02, "123" gives 01 23.
 QByteArray QString2Hex(const QString &str);
 
+// First byte of QString2Hex of the text, 0 when there is none.
+uchar FirstHexByte(const QString &str);
+
 // Decimal digit pairs to bytes: "1234" gives 12 34; any non-digit gives a null array.
 QByteArray QString2Dec(const QString &str);
 

@@ -1,0 +1,115 @@
+#include "devices/device.h"
+
+#include "devices/devlight.h"
+
+#include <QDebug>
+
+template <typename Fn, typename R>
+R device::dispatch(Fn &&fn, R fallback)
+{
+    switch (mType) {
+    case TypeLight:
+        return fn(static_cast<devLight *>(mDevice));
+    default:
+        return fallback;
+    }
+}
+
+device::device(int type)
+    : QObject(nullptr)
+    , mType(type)
+{
+    qDebug() << "Device.cpp " << type;
+    switch (type) {
+    case TypeLight:
+        qDebug() << "create light ";
+        mDevice = new devLight;
+        break;
+    default:
+        qDebug() << "create default ";
+        break;
+    }
+    if (mDevice)
+        mDevice->setParent(this);
+}
+
+int device::SetDeviceAttr(const QString &name, uchar id, const QString &location)
+{
+    mName = name;
+    mId = id;
+    mLocation = location;
+    return dispatch([&](auto *d) { return d->SetDeviceAttr(name, id, location); }, -1);
+}
+
+int device::SetDeviceCtrl(int attr, const QString &itemid, const QString &gid,
+                          const QString &privdata)
+{
+    return dispatch([&](auto *d) { return d->SetDeviceCtrl(attr, itemid, gid, privdata); }, 0);
+}
+
+int device::GetItemStatus(const QString &itemid)
+{
+    return dispatch([&](auto *d) { return d->GetItemStatus(itemid); }, -1);
+}
+
+int device::SetItemStatus(const QString &itemid, int state)
+{
+    return dispatch([&](auto *d) { return d->SetItemStatus(itemid, state); }, -1);
+}
+
+QString device::GetItemGroupID(const QString &itemid)
+{
+    return dispatch([&](auto *d) { return d->GetItemGroupID(itemid); }, QString());
+}
+
+int device::SetGroupItemStatus(const QString &itemid, int state)
+{
+    qDebug() << "SetGroupItemStatus:" << itemid;
+    return dispatch([&](auto *d) { return d->SetGroupItemStatus(itemid, state); }, -1);
+}
+
+int device::DevSceneCtrl(const QString &action, int delay)
+{
+    qDebug() << "DevSceneCtrl" << mType << "+" << action;
+    // The step is queued or refused by the class; the scene goes on either way.
+    return dispatch([&](auto *d) { d->DevSceneCtrl(action, delay); return 0; }, -1);
+}
+
+int device::DevSceneStatus(const QString &action)
+{
+    return dispatch([&](auto *d) { return d->DevSceneStatus(action); }, 2);
+}
+
+int device::onCheckStatusChanged(uchar, uchar relayid, uchar val, uchar mark, uchar reserve)
+{
+    if (mType == TypeModbus)
+        return -1;
+    return dispatch([&](auto *d) { d->onCheckStatusChanged(relayid, val, mark, reserve); return 0; }, -1);
+}
+
+int device::onCheckModbusStatusChanged(uchar, uchar, uchar, uchar, uchar, uchar, uchar, uchar,
+                                       uchar)
+{
+    return -1;
+}
+
+int device::SetModbusRead(int, int, bool)
+{
+    return -1;
+}
+
+float device::GetModbusVal(const QString &)
+{
+    return 0;
+}
+
+int device::SetArcAutoCtrl(uchar, int)
+{
+    return 0;
+}
+
+int device::GetArcAutoCtrl()
+{
+    return 0;
+}
+
