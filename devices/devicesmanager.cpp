@@ -1,6 +1,7 @@
 #include "devices/devicesmanager.h"
 
 #include "devices/device.h"
+#include "devices/humiturecanthread.h"
 #include "devices/scene.h"
 #include "devices/shareprovider.h"
 #include "devices/utils.h"
@@ -119,6 +120,29 @@ void devicesManager::InitGroupData(const QString &gid, const QString &name, int 
     mGroupData.append(group);
 }
 
+void devicesManager::CreateHumiture()
+{
+    QMutexLocker locker(&devices_lock);
+    // A second run would make a second sensor cache.
+    if (mHumitureCreated) {
+        qDebug() << "CreateHumiture: sensors already created";
+        return;
+    }
+    mHumitureCreated = true;
+    for (const t_tempture &row : mHumitureData) {
+        if (row.type != 0)
+            continue;
+        if (mHumitureThread == nullptr) {
+            mHumitureThread = new humiturecanthread;
+            setHadCanHumiture(true);
+        }
+        mHumitureThread->AddDeviceforHumiture(row.id, FirstHexByte(row.addr));
+        mCanSensorMap.insert(row.id, true);
+    }
+    if (mHumitureThread)
+        mHumitureThread->start();
+}
+
 void devicesManager::CreateAllDevices()
 {
     QMutexLocker locker(&devices_lock);
@@ -228,6 +252,25 @@ void devicesManager::SetItemState(const QString &itemid, int state)
         return;
     }
     qDebug() << "SetItemState type err." << itemid;
+}
+
+float devicesManager::SensorValue(const QString &devid, float (humiturecanthread::*get)(uchar))
+{
+    QMutexLocker locker(&devices_lock);
+    const uchar id = FirstHexByte(devid);
+    if (mHumitureThread == nullptr || !mCanSensorMap.contains(id))
+        return 0;
+    return (mHumitureThread->*get)(id);
+}
+
+float devicesManager::GetTemperature(const QString &devid)
+{
+    return SensorValue(devid, &humiturecanthread::GetTemperature);
+}
+
+float devicesManager::GetHumidity(const QString &devid)
+{
+    return SensorValue(devid, &humiturecanthread::GetHumidity);
 }
 
 float devicesManager::GetModbusVal(const QString &itemid)

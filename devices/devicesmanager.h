@@ -12,6 +12,7 @@
 #include <QString>
 
 class device;
+class humiturecanthread;
 class scene;
 
 // Serialises the registry, every device object and every scene object. Every
@@ -102,12 +103,16 @@ public:
                        const QString &index, uchar deviceid, const QString &action, int delay);
     void InitGroupData(const QString &gid, const QString &name, int gtype, const QString &itemid,
                        int rtype, int rctrl);
+    void CreateHumiture();
     void CreateAllDevices();
     void CreateAllScene();
 
     // Operating.
     int GetItemState(const QString &itemid);
     void SetItemState(const QString &itemid, int state);
+    // Readings of the bus sensor bound to the device (hexadecimal id text).
+    float GetTemperature(const QString &devid);
+    float GetHumidity(const QString &devid);
     float GetModbusVal(const QString &itemid);
     int GetModbusDeviceSize();
     device *GetModbusDeviceByIndex(int i);
@@ -131,6 +136,8 @@ private:
     // Shows the other members of every exclusive group with this group id as
     // off; isScene picks which members count.
     void ExcludeGroupMembers(const QString &gid, const QString &itemid, bool isScene);
+    // A reading of the sensor bound to the device, 0 without one.
+    float SensorValue(const QString &devid, float (humiturecanthread::*get)(uchar));
 
     static devicesManager *m_DevManager;
 
@@ -143,8 +150,10 @@ private:
     QHash<uchar, device *> mIdDeviceMap;
     QList<device *> mModbusDevices;
     QHash<uchar, bool> mCanSensorMap;
+    humiturecanthread *mHumitureThread = nullptr;
     QHash<uchar, int> mAutoTempMap;
 
+    bool mHumitureCreated = false;
     bool mDevicesCreated = false;
     bool mScenesCreated = false;
 };
