@@ -1,5 +1,6 @@
 #include "devices/device.h"
 
+#include "devices/devcaircondi.h"
 #include "devices/devlight.h"
 
 #include <QDebug>
@@ -10,6 +11,8 @@ R device::dispatch(Fn &&fn, R fallback)
     switch (mType) {
     case TypeLight:
         return fn(static_cast<devLight *>(mDevice));
+    case TypeAirCondi:
+        return fn(static_cast<devCAirCondi *>(mDevice));
     default:
         return fallback;
     }
@@ -24,6 +27,10 @@ device::device(int type)
     case TypeLight:
         qDebug() << "create light ";
         mDevice = new devLight;
+        break;
+    case TypeAirCondi:
+        qDebug() << "create CAirCondi ";
+        mDevice = new devCAirCondi;
         break;
     default:
         qDebug() << "create default ";
@@ -103,13 +110,17 @@ float device::GetModbusVal(const QString &)
     return 0;
 }
 
-int device::SetArcAutoCtrl(uchar, int)
+int device::SetArcAutoCtrl(uchar code, int on)
 {
-    return 0;
+    if (mType != TypeAirCondi)
+        return 0;
+    return static_cast<devCAirCondi *>(mDevice)->SetArcAutoCtrl(code, on);
 }
 
 int device::GetArcAutoCtrl()
 {
-    return 0;
+    if (mType != TypeAirCondi)
+        return 0;
+    return static_cast<devCAirCondi *>(mDevice)->GetArcAutoCtrl();
 }
 

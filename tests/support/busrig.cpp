@@ -71,3 +71,19 @@ QByteArray entryBytes(const tsenddata &entry)
     const int length = entry.type == 1 ? 10 : entry.type == 2 ? 12 : entry.type == 3 ? 13 : 0;
     return QByteArray(reinterpret_cast<const char *>(entry.data), length);
 }
+
+QList<RelayCommand> entryCommands(const QList<tsenddata> &entries)
+{
+    QList<RelayCommand> out;
+    for (const tsenddata &entry : entries)
+        out << decodeRelayCommand(entryBytes(entry));
+    return out;
+}
+
+QList<int> entryDelays(const QList<tsenddata> &entries)
+{
+    QList<int> out;
+    for (const tsenddata &entry : entries)
+        out << entry.delay;
+    return out;
+}

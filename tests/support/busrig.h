@@ -45,6 +45,9 @@ bool startBusOn(const BusPeer &peer, int timeoutMs = 5000);
 // which the send thread does not run).
 QList<tsenddata> takeQueuedEntries();
 QByteArray entryBytes(const tsenddata &entry);
+// The relay commands and the pauses of queued entries, in queue order.
+QList<RelayCommand> entryCommands(const QList<tsenddata> &entries);
+QList<int> entryDelays(const QList<tsenddata> &entries);
 
 namespace QTest {
 template <typename T> char *toString(const T &);
