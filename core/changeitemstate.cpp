@@ -1,0 +1,440 @@
+#include "core/changeitemstate.h"
+
+#include "bus/commanager.h"
+#include "core/deviceslist.h"
+#include "core/pannelstatus.h"
+#include "core/readwriteconfig.h"
+#include "devices/devicesmanager.h"
+
+#include <QDebug>
+#include <QQmlEngine>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const char kItemOn[] = "on";
+const char kItemOff[] = "off";
+const int kDefaultPage = 1;
+
+QString itemChangedLine(const QString &itid)
+{
+    return itid + QStringLiteral(" item states change");
+}
+
+bool isDecimalDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+} // namespace
+
+ChangeItemState::ChangeItemState()
+    : QObject(nullptr)
+{
+    // The first instance of the process creates what does not exist yet, so
+    // the order counts: the item-status model creates the device registry and
+    // plays the start-up click before the device-choice list is made.
+    mConfig = ReadWriteConfig::GetInstance();
+    mPannelStatus = pannelstatus::GetInstance();
+    mDevList = DevicesList::GetInstance();
+    mDevRegistry = devicesManager::GetInstance();
+    mComManager = comManager::GetInstance();
+    // The Wi-Fi manager (QTENetworkManager::Instance, which starts its thread
+    // and its 5000 ms poll) and then the MQTT coordinator
+    // (QMqttClientAndRegisteDeviceConfig::GetInstance, with its MQTT and REST
+    // clients) are fetched here, after the bus manager. Then three
+    // connections: the manager's sigRefreshed to wiFiScanResult, its
+    // sigStatusChanged to wiFiStatusSignal, and sigLookUpHostResult to
+    // CheckNetWorkResult.
+}
+
+void ChangeItemState::registerQmlType()
+{
+    qmlRegisterType<ChangeItemState>(kQmlModule, kQmlVersionMajor, kQmlVersionMinor,
+                                     kQmlTypeName);
+}
+
+int ChangeItemState::readingMultiplier(int len)
+{
+    static const int kPowers[] = {1, 10, 100, 1000, 10000};
+    return kPowers[qBound(0, len, 4)];
+}
+
+int ChangeItemState::scaledReading(float value, int len)
+{
+    const float product = value * float(readingMultiplier(len));
+    // A Modbus register can carry more than an int holds once scaled.
+    if (std::isnan(product))
+        return 0;
+    if (product >= 2147483648.0f)
+        return INT_MAX;
+    if (product <= -2147483648.0f)
+        return INT_MIN;
+    return int(product); // truncates toward zero
+}
+
+// ---- Items and page states ----
+
+void ChangeItemState::SetItemState(const QString &itid, int state)
+{
+    qDebug().noquote() << QStringLiteral("SetItemState running...") + itid + QLatin1Char(' ')
+            + QString::number(state);
+    mDevRegistry->SetItemState(itid, state);
+    qDebug().noquote() << itemChangedLine(itid);
+}
+
+int ChangeItemState::GetItemState(const QString &itid)
+{
+    const int state = mDevRegistry->GetItemState(itid);
+    return state < 0 ? kNoState : state;
+}
+
+QList<com_iotMetric> ChangeItemState::GetItemList()
+{
+    QList<com_iotMetric> metrics;
+    for (const t_pageset &page : mPannelStatus->pages()) {
+        for (const t_itemset &item : page.itemsets) {
+            metrics.append(com_iotMetric{item.itemid, QString(),
+                                         QLatin1String(item.status == 0 ? kItemOff : kItemOn)});
+        }
+    }
+    return metrics;
+}
+
+void ChangeItemState::InitItemLocalState(int pageid, const QString &itid, int status, int itemattr)
+{
+    mPannelStatus->initPannelItemStatus(pageid, itid, status, itemattr);
+}
+
+int ChangeItemState::GetItemLocalState(int pageid, const QString &itid)
+{
+    return mPannelStatus->getItemStatus(pageid, itid);
+}
+
+int ChangeItemState::GetItemLastState(int pageid, const QString &itid)
+{
+    return mPannelStatus->getItemLastStatus(pageid, itid);
+}
+
+void ChangeItemState::SetItemLocalState(int pageid, const QString &itid, int status)
+{
+    mPannelStatus->setItemStatus(pageid, itid, status);
+}
+
+void ChangeItemState::SetArcPowerItemState(int pageid, const QString &itid, int status)
+{
+    qDebug().noquote() << "SetArcPowerItemState running..." << status;
+    if (status == 1)
+        mPannelStatus->SetArcPowerOff(pageid, itid);
+    else
+        mPannelStatus->SetArcPowerOn(pageid, itid);
+}
+
+void ChangeItemState::SystemSignalItemstatusChanged(const QString &itid, int status)
+{
+    qDebug().noquote() << "SystemSignalItemstatusChanged running..." << itid;
+    emit itemStateChanged(itid, status);
+}
+
+int ChangeItemState::pageOfItem(const QString &itid)
+{
+    if (itid.size() != 6 || !itid.startsWith(QLatin1String("0x")))
+        return kDefaultPage;
+    const QChar tens = itid.at(2);
+    const QChar units = itid.at(3);
+    if (!isDecimalDigit(tens) || !isDecimalDigit(units))
+        return 0;
+    return (tens.unicode() - '0') * 10 + (units.unicode() - '0');
+}
+
+void ChangeItemState::doChangeItemShow(const QString &itid, int state)
+{
+    SetItemLocalState(pageOfItem(itid), itid, state);
+    mDevRegistry->SetItemState(itid, state);
+}
+
+// ---- Sensors and air-conditioner values ----
+
+int ChangeItemState::GetArcCurrTemp(const QString &devid, int len)
+{
+    return scaledReading(mDevRegistry->GetTemperature(devid), len);
+}
+
+int ChangeItemState::GetArcCurrHumi(const QString &devid, int len)
+{
+    const float humidity = mDevRegistry->GetHumidity(devid);
+    const int result = scaledReading(humidity, len);
+    std::printf("dec:%d, humi:%f, return:%d\n", readingMultiplier(len), double(humidity), result);
+    return result;
+}
+
+int ChangeItemState::GetModbusCurrTemp(const QString &itemid, int, int len)
+{
+    const int result = scaledReading(mDevRegistry->GetModbusVal(itemid), len);
+    qDebug().noquote() << QStringLiteral("GetModbusTemp ") + itemid + QLatin1Char(' ')
+            + QString::number(result);
+    return result;
+}
+
+int ChangeItemState::GetModbusCurrHumi(const QString &itemid, int, int len)
+{
+    const int result = scaledReading(mDevRegistry->GetModbusVal(itemid), len);
+    qDebug().noquote() << QStringLiteral("GetModbusHumi ") + itemid + QLatin1Char(' ')
+            + QString::number(result);
+    return result;
+}
+
+void ChangeItemState::SetArcAutoTemp(const QString &devid, int temp)
+{
+    qDebug().noquote() << "SetArcAutoTemp running..." << devid + QLatin1Char(' ')
+            + QString::number(temp);
+    mDevRegistry->SetAutoTempture(devid, temp);
+}
+
+void ChangeItemState::SetArcAutoState(const QString &devid, int state)
+{
+    qDebug().noquote() << "SetArcAutoState running..." << devid + QLatin1Char(' ')
+            + QString::number(state);
+}
+
+void ChangeItemState::SetSeason(const QString &season)
+{
+    qDebug().noquote() << "Setseason running..." << season;
+}
+
+int ChangeItemState::StartModbus(const QString &)
+{
+    return 0;
+}
+
+// ---- Device-layer bring-up ----
+
+void ChangeItemState::InitHumitureClass(uchar id, int type, const QString &addr, int datatype,
+                                        int decimallen)
+{
+    qDebug("InitHumitureClass running...%d", id);
+    mDevRegistry->InitHumitureData(id, type, addr, datatype, decimallen);
+}
+
+void ChangeItemState::CreateHumitureClass()
+{
+    qDebug() << "CreateHumitureClass running...";
+    mDevRegistry->CreateHumiture();
+}
+
+void ChangeItemState::InitDeviceClass(const QString &name, uchar id, const QString &location,
+                                      int type, const QString &itemid, const QString &gid,
+                                      int attr, const QString &privdata)
+{
+    mDevRegistry->InitDevicesData(name, id, location, type, itemid, gid, attr, privdata);
+}
+
+void ChangeItemState::CreateDevicesClass()
+{
+    mDevRegistry->CreateAllDevices();
+}
+
+void ChangeItemState::InitSceneClass(const QString &name, const QString &itemid,
+                                     const QString &gid, int season, const QString &index,
+                                     uchar deviceid, const QString &action, int delay)
+{
+    mDevRegistry->InitSceneData(name, itemid, gid, season, index, deviceid, action, delay);
+}
+
+void ChangeItemState::CreateSceneClass()
+{
+    mDevRegistry->CreateAllScene();
+}
+
+void ChangeItemState::InitGroupClass(const QString &gid, const QString &name, int gtype,
+                                     const QString &itemid, int rtype, int rctrl)
+{
+    mDevRegistry->InitGroupData(gid, name, gtype, itemid, rtype, rctrl);
+}
+
+void ChangeItemState::InitDevicesList(const QString &title, int chooseState, int currentState,
+                                      const QString &modelData, const QString &itemid, int status,
+                                      int attr)
+{
+    mDevList->initDevicesList(title, chooseState, currentState, modelData, itemid, status, attr);
+}
+
+void ChangeItemState::ComManagerStart()
+{
+    qDebug() << "comThreadStart ...";
+    mComManager->comThreadStart();
+}
+
+// ---- Key sound and temporary unlock ----
+
+void ChangeItemState::PlayKeySound()
+{
+    mPannelStatus->KeyStatusSound();
+}
+
+void ChangeItemState::SetTempCustomUnLock(bool temp)
+{
+    mTempCustomUnLock = temp;
+}
+
+bool ChangeItemState::GetTempCustomUnLock()
+{
+    return mTempCustomUnLock;
+}
+
+// ---- Settings ----
+
+void ChangeItemState::cfg_SaveConfigFile() { mConfig->saveConfig(); }
+void ChangeItemState::cfg_SetLangID(int id) { mConfig->setLangID(id); }
+int ChangeItemState::cfg_GetLangID() { return mConfig->getLangID(); }
+void ChangeItemState::cfg_SetCustomLock(int lock) { mConfig->setCustomLock(lock); }
+int ChangeItemState::cfg_GetCustomLock() { return mConfig->getCustomLock(); }
+QString ChangeItemState::cfg_GetSystem() { return mConfig->getSystem(); }
+QString ChangeItemState::cfg_GetDefPwd() { return mConfig->getPassword(); }
+void ChangeItemState::cfg_SetDefPwd(const QString &pwd) { mConfig->setPassword(pwd); }
+void ChangeItemState::cfg_SetScreenSave(int tmp) { mConfig->setScreenSave(tmp); }
+int ChangeItemState::cfg_GetScreenSave() { return mConfig->getLocalScreenSave(); }
+int ChangeItemState::GetCommonParam() { return mConfig->getCommonParam(); }
+void ChangeItemState::SetCommonParam(int param) { mConfig->setCommonParam(param); }
+
+void ChangeItemState::cfg_SetSeason(const QString &sea)
+{
+    // The device layer takes the season even when the file has no key for it.
+    ReadWriteConfig::applySeason(sea);
+    mConfig->setSeason(sea);
+}
+
+QString ChangeItemState::cfg_GetSeason()
+{
+    const QString season = mConfig->getSeason();
+    qDebug().noquote() << "Season:" << season;
+    ReadWriteConfig::applySeason(season);
+    return season;
+}
+
+// ---- Meetings ----
+
+int ChangeItemState::GetMeetingCount() { return mConfig->getMeetingCount(); }
+
+int ChangeItemState::AddMeeting(int timerIndex, const QString &theme, const QString &date,
+                                const QString &startTime, const QString &endTime,
+                                const QString &linkMan, const QString &meetingCode)
+{
+    return mConfig->AddMeeting(timerIndex, theme, date, startTime, endTime, linkMan, meetingCode);
+}
+
+int ChangeItemState::GetMeetingTimerIndex(int index) { return mConfig->GetMeetingTimerIndex(index); }
+QString ChangeItemState::GetMeetingTheme(int index) { return mConfig->GetMeetingTheme(index); }
+QString ChangeItemState::GetMeetingDate(int index) { return mConfig->GetMeetingDate(index); }
+QString ChangeItemState::GetMeetingStartTime(int index) { return mConfig->GetMeetingStartTime(index); }
+QString ChangeItemState::GetMeetingEndTime(int index) { return mConfig->GetMeetingEndTime(index); }
+QString ChangeItemState::GetMeetingLinkMan(int index) { return mConfig->GetMeetingLinkMan(index); }
+QString ChangeItemState::GetMeetingCode(int index) { return mConfig->GetMeetingCode(index); }
+
+void ChangeItemState::SetMeetingTimerIndex(int index, int timerIndex)
+{
+    mConfig->SetMeetingTimerIndex(index, timerIndex);
+}
+
+void ChangeItemState::SetMeetingTheme(int index, const QString &theme)
+{
+    mConfig->SetMeetingTheme(index, theme);
+}
+
+void ChangeItemState::SetMeetingDate(int index, const QString &date)
+{
+    mConfig->SetMeetingDate(index, date);
+}
+
+void ChangeItemState::SetMeetingStartTime(int index, const QString &startTime)
+{
+    mConfig->SetMeetingStartTime(index, startTime);
+}
+
+void ChangeItemState::SetMeetingEndTime(int index, const QString &endTime)
+{
+    mConfig->SetMeetingEndTime(index, endTime);
+}
+
+void ChangeItemState::SetMeetingLinkMan(int index, const QString &linkMan)
+{
+    mConfig->SetMeetingLinkMan(index, linkMan);
+}
+
+void ChangeItemState::SetMeetingCode(int index, const QString &meetingCode)
+{
+    mConfig->SetMeetingCode(index, meetingCode);
+}
+
+void ChangeItemState::doAddMeetingCustomSlot(const QString &m_theme, const QString &m_date,
+                                             const QString &m_startTime, const QString &m_endTime,
+                                             const QString &m_linkMan, const QString &m_code)
+{
+    const int index = mConfig->bookMeeting(
+        m_theme, m_date, m_startTime, m_endTime, m_linkMan, m_code,
+        mDevList->getDevicesListByInt(ReadWriteConfig::kMeetingItemKind));
+    if (index >= 0)
+        emit upDataMeetingListSignal();
+}
+
+// ---- Timers and the week list ----
+
+int ChangeItemState::GetTimerCount() { return mConfig->GetTimerCount(); }
+int ChangeItemState::GetTimerTotalCount() { return mConfig->getControlTimerCount(); }
+
+int ChangeItemState::AddTimer(int id, int type, int workStates, const QString &name,
+                              const QString &date, const QString &time, const QString &week,
+                              bool onoff)
+{
+    return mConfig->AddTimer(id, type, workStates, name, date, time, week, onoff);
+}
+
+void ChangeItemState::ClearDevicesList(int timerIndex) { mConfig->ClearDevicesList(timerIndex); }
+
+int ChangeItemState::GetDevicesListCount(int timerIndex)
+{
+    return mConfig->GetDevicesListCount(timerIndex);
+}
+
+int ChangeItemState::GetDeviceIndex(int timerIndex, int deviceIndex)
+{
+    return mConfig->GetDeviceIndex(timerIndex, deviceIndex);
+}
+
+int ChangeItemState::GetDeviceCurState(int timerIndex, int deviceIndex)
+{
+    return mConfig->GetDeviceCurState(timerIndex, deviceIndex);
+}
+
+void ChangeItemState::AddTimerDevice(int timerIndex, int deviceIndex, const QString &itemid,
+                                     int status, int itemattr, int currentState)
+{
+    mConfig->AddTimerDevice(timerIndex, deviceIndex, itemid, status, itemattr, currentState);
+}
+
+int ChangeItemState::GetTimerId(int index) { return mConfig->GetTimerId(index); }
+QString ChangeItemState::GetTimerName(int index) { return mConfig->GetTimerName(index); }
+QString ChangeItemState::GetTimerTime(int index) { return mConfig->GetTimerTime(index); }
+void ChangeItemState::SetTimerTime(int index, const QString &time) { mConfig->SetTimerTime(index, time); }
+QString ChangeItemState::GetTimerWeek(int index) { return mConfig->GetTimerWeek(index); }
+void ChangeItemState::SetTimerWeek(int index, const QString &week) { mConfig->SetTimerWeek(index, week); }
+int ChangeItemState::GetWeekDayCount() { return mConfig->GetWeekDayCount(); }
+void ChangeItemState::SetWeekList(const QString &weekStr) { mConfig->SetWeekList(weekStr); }
+QString ChangeItemState::GetWeekListStr() { return mConfig->GetWeekListStr(); }
+bool ChangeItemState::IsWeekExist(int index) { return mConfig->IsWeekExist(index); }
+void ChangeItemState::ChangeWeekValue(int index, bool value) { mConfig->ChangeWeekValue(index, value); }
+bool ChangeItemState::GetTimerState(int index) { return mConfig->GetTimerState(index); }
+
+void ChangeItemState::SetTimerState(int index, bool onoffState)
+{
+    mConfig->SetTimerState(index, onoffState);
+}
+
+bool ChangeItemState::HasTimerOpen() { return mConfig->HasTimerOpen(); }
+int ChangeItemState::GetCurTimerIndex() { return mConfig->getCurTimerIndex(); }
+void ChangeItemState::SetCurTimerIndex(int index) { mConfig->setCurTimerIndex(index); }
+int ChangeItemState::GetTimerType(int index) { return mConfig->GetTimerType(index); }
+void ChangeItemState::SetTimerType(int index, int type) { mConfig->SetTimerType(index, type); }

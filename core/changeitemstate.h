@@ -1,0 +1,264 @@
+#ifndef CHANGEITEMSTATE_H
+#define CHANGEITEMSTATE_H
+
+// The one class through which the user interface reaches the rest of the
+// panel, offered to QML as the type ItemState 1.0 of the module "ItemState".
+// Every page declares its own element; the timer engine and every codec
+// object make instances too. An instance holds no shared state: every
+// operation forwards to a process-wide singleton (settings store, item-status
+// model, device registry, bus manager, device-choice list) and converts
+// arguments and results on the way. The only state of its own is the
+// temporary custom unlock.
+//
+// Threads: instances belong to the GUI thread. The LAN session workers read
+// through their codec's instance (GetItemState, GetItemLocalState,
+// GetItemList); the registry and the item-status model guard what they share.
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+class comManager;
+class devicesManager;
+class DevicesList;
+class pannelstatus;
+class QHostInfo;
+class ReadWriteConfig;
+
+// One metric of a remote message, all three as text: the currency between
+// the panel core and the message codec.
+struct com_iotMetric
+{
+    QString metricName;  // an item id, or a fixed name chosen by the codec
+    QString metricType;  // name of the value's type; empty means text
+    QString metricValue; // the value as text, such as "on" or "off"
+};
+Q_DECLARE_METATYPE(com_iotMetric)
+
+class ChangeItemState : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kQmlModule = "ItemState";
+    static constexpr const char *kQmlTypeName = "ItemState";
+    static constexpr int kQmlVersionMajor = 1;
+    static constexpr int kQmlVersionMinor = 0;
+    // Unknown items read as this state.
+    static constexpr int kNoState = 2;
+
+    // Made without a parent. The first instance of the process creates the
+    // singletons that do not exist yet, in this order: the item-status model
+    // (with the device registry and the start-up key click), the device-choice
+    // list.
+    ChangeItemState();
+
+    // Registers this class as ItemState 1.0 in the module "ItemState".
+    static void registerQmlType();
+
+    // A reading scaled to an integer: value x 10^len for len 1 to 4, x 10000
+    // for len 5 or more, x 1 for len 0 or less; the single-precision product
+    // truncated toward zero (and held within int).
+    static int scaledReading(float value, int len);
+    static int readingMultiplier(int len);
+
+    // ---- Items and page states ----
+    // Switches the item through the device registry (scene first, then
+    // device); the page states stay as they are.
+    Q_INVOKABLE void SetItemState(const QString &itid, int state);
+    // The registry's state of the item; 2 for an unknown item.
+    Q_INVOKABLE int GetItemState(const QString &itid);
+    // Every item of every page, in model order: {item id, "", "off" for state
+    // 0, "on" for any other state}.
+    Q_INVOKABLE QList<com_iotMetric> GetItemList();
+    Q_INVOKABLE void InitItemLocalState(int pageid, const QString &itid, int status, int itemattr);
+    Q_INVOKABLE int GetItemLocalState(int pageid, const QString &itid);
+    Q_INVOKABLE int GetItemLastState(int pageid, const QString &itid);
+    Q_INVOKABLE void SetItemLocalState(int pageid, const QString &itid, int status);
+    // The page power item: status 1 switches the page off, anything else on.
+    Q_INVOKABLE void SetArcPowerItemState(int pageid, const QString &itid, int status);
+    // The remote switch of the codec (MQTT and LAN put requests): the item's
+    // page state first, then the device. Ids "0x" + two decimal page digits +
+    // two characters carry their page; any other id is on page 1.
+    void doChangeItemShow(const QString &itid, int state);
+    // The page of an item id as doChangeItemShow reads it.
+    static int pageOfItem(const QString &itid);
+
+    // ---- Sensors and air-conditioner values ----
+    // devid: the device id as hexadecimal text; 0 without a bound sensor.
+    Q_INVOKABLE int GetArcCurrTemp(const QString &devid, int len);
+    Q_INVOKABLE int GetArcCurrHumi(const QString &devid, int len);
+    // The Modbus item's value; type is not used.
+    Q_INVOKABLE int GetModbusCurrTemp(const QString &itemid, int type, int len);
+    Q_INVOKABLE int GetModbusCurrHumi(const QString &itemid, int type, int len);
+    Q_INVOKABLE void SetArcAutoTemp(const QString &devid, int temp);
+    // Only logged: the automatic mode is chosen through the air conditioner's
+    // own item.
+    Q_INVOKABLE void SetArcAutoState(const QString &devid, int state);
+    // Only logged: the season setting is cfg_SetSeason.
+    Q_INVOKABLE void SetSeason(const QString &season);
+    Q_INVOKABLE int StartModbus(const QString &devid);
+
+    // ---- Device-layer bring-up, in this order while main.qml loads ----
+    Q_INVOKABLE void InitHumitureClass(uchar id, int type, const QString &addr, int datatype,
+                                       int decimallen);
+    Q_INVOKABLE void CreateHumitureClass();
+    Q_INVOKABLE void InitDeviceClass(const QString &name, uchar id, const QString &location,
+                                     int type, const QString &itemid, const QString &gid, int attr,
+                                     const QString &privdata);
+    Q_INVOKABLE void CreateDevicesClass();
+    Q_INVOKABLE void InitSceneClass(const QString &name, const QString &itemid, const QString &gid,
+                                    int season, const QString &index, uchar deviceid,
+                                    const QString &action, int delay);
+    Q_INVOKABLE void CreateSceneClass();
+    Q_INVOKABLE void InitGroupClass(const QString &gid, const QString &name, int gtype,
+                                    const QString &itemid, int rtype, int rctrl);
+    Q_INVOKABLE void InitDevicesList(const QString &title, int chooseState, int currentState,
+                                     const QString &modelData, const QString &itemid, int status,
+                                     int attr);
+    Q_INVOKABLE void ComManagerStart();
+
+    // ---- Key sound and temporary unlock (of this instance only) ----
+    Q_INVOKABLE void PlayKeySound();
+    Q_INVOKABLE void SetTempCustomUnLock(bool temp);
+    Q_INVOKABLE bool GetTempCustomUnLock();
+
+    // ---- Settings ----
+    Q_INVOKABLE void cfg_SaveConfigFile();
+    Q_INVOKABLE void cfg_SetLangID(int id);
+    Q_INVOKABLE int cfg_GetLangID();
+    Q_INVOKABLE void cfg_SetCustomLock(int lock);
+    Q_INVOKABLE int cfg_GetCustomLock();
+    Q_INVOKABLE QString cfg_GetSystem();
+    Q_INVOKABLE QString cfg_GetDefPwd();
+    Q_INVOKABLE void cfg_SetDefPwd(const QString &pwd);
+    // Makes the season current in the device layer, then stores it.
+    Q_INVOKABLE void cfg_SetSeason(const QString &sea);
+    Q_INVOKABLE QString cfg_GetSeason();
+    Q_INVOKABLE void cfg_SetScreenSave(int tmp);
+    Q_INVOKABLE int cfg_GetScreenSave();
+    Q_INVOKABLE int GetCommonParam();
+    Q_INVOKABLE void SetCommonParam(int param);
+
+    // ---- Meetings ----
+    Q_INVOKABLE int GetMeetingCount();
+    Q_INVOKABLE int AddMeeting(int timerIndex, const QString &theme, const QString &date,
+                               const QString &startTime, const QString &endTime,
+                               const QString &linkMan, const QString &meetingCode);
+    Q_INVOKABLE int GetMeetingTimerIndex(int index);
+    Q_INVOKABLE void SetMeetingTimerIndex(int index, int timerIndex);
+    Q_INVOKABLE QString GetMeetingTheme(int index);
+    Q_INVOKABLE void SetMeetingTheme(int index, const QString &theme);
+    Q_INVOKABLE QString GetMeetingDate(int index);
+    Q_INVOKABLE void SetMeetingDate(int index, const QString &date);
+    Q_INVOKABLE QString GetMeetingStartTime(int index);
+    Q_INVOKABLE void SetMeetingStartTime(int index, const QString &startTime);
+    Q_INVOKABLE QString GetMeetingEndTime(int index);
+    Q_INVOKABLE void SetMeetingEndTime(int index, const QString &endTime);
+    Q_INVOKABLE QString GetMeetingLinkMan(int index);
+    Q_INVOKABLE void SetMeetingLinkMan(int index, const QString &linkMan);
+    Q_INVOKABLE QString GetMeetingCode(int index);
+    Q_INVOKABLE void SetMeetingCode(int index, const QString &meetingCode);
+
+    // ---- Timers and the week list ----
+    Q_INVOKABLE int GetTimerCount();
+    Q_INVOKABLE int GetTimerTotalCount();
+    Q_INVOKABLE int AddTimer(int id, int type, int workStates, const QString &name,
+                             const QString &date, const QString &time, const QString &week,
+                             bool onoff);
+    Q_INVOKABLE void ClearDevicesList(int timerIndex);
+    Q_INVOKABLE int GetDevicesListCount(int timerIndex);
+    Q_INVOKABLE int GetDeviceIndex(int timerIndex, int deviceIndex);
+    Q_INVOKABLE int GetDeviceCurState(int timerIndex, int deviceIndex);
+    Q_INVOKABLE void AddTimerDevice(int timerIndex, int deviceIndex, const QString &itemid,
+                                    int status, int itemattr, int currentState);
+    Q_INVOKABLE int GetTimerId(int index);
+    Q_INVOKABLE QString GetTimerName(int index);
+    Q_INVOKABLE QString GetTimerTime(int index);
+    Q_INVOKABLE void SetTimerTime(int index, const QString &time);
+    Q_INVOKABLE QString GetTimerWeek(int index);
+    Q_INVOKABLE void SetTimerWeek(int index, const QString &week);
+    Q_INVOKABLE int GetWeekDayCount();
+    Q_INVOKABLE void SetWeekList(const QString &weekStr);
+    Q_INVOKABLE QString GetWeekListStr();
+    Q_INVOKABLE bool IsWeekExist(int index);
+    Q_INVOKABLE void ChangeWeekValue(int index, bool value);
+    Q_INVOKABLE bool GetTimerState(int index);
+    Q_INVOKABLE void SetTimerState(int index, bool onoffState);
+    Q_INVOKABLE bool HasTimerOpen();
+    Q_INVOKABLE int GetCurTimerIndex();
+    Q_INVOKABLE void SetCurTimerIndex(int index);
+    Q_INVOKABLE int GetTimerType(int index);
+    Q_INVOKABLE void SetTimerType(int index, int type);
+
+    // ---- Network and Wi-Fi; system commands and calendar queries ----
+    // These need the Wi-Fi manager and the MQTT coordinator (and, for the
+    // system family, the external programs' runner). They are declared here
+    // and have no definition yet, so they are not offered to QML either: a
+    // call fails to link instead of answering a made-up value. With their
+    // definitions they become Q_INVOKABLE operations, and wifiStatusChanged,
+    // onNetWorkSlot, onLookupHost, CheckNetWorkResult, DoInitConnectConfig and
+    // onNetWorkOnlineStates become slots.
+    void wifiStatusChanged(const QString &status);
+    void onNetWorkSlot();
+    void checkNetWorkOnline();
+    void onLookupHost(const QHostInfo &host);
+    void CheckNetWorkResult(bool ret);
+    void DoInitConnectConfig();
+    void onNetWorkOnlineStates(bool isOnline);
+    bool GetWiFiStatus();
+    QString GetCurWiFiSsid();
+    bool DoConnectWiFi(const QString &ssid, const QString &password);
+    void DoDisConnectWiFi();
+    void DoScanWiFi();
+    int GetWiFiListCount();
+    QString GetWiFiSSID(int index);
+    int GetWiFiSignal(int index);
+    bool DoWiFiSsidExist(const QString &ssid);
+    bool DoCheckWiFiSsid(const QString &ssid);
+    bool GetWiFiOnoffStates();
+    void SetWiFiOnoffStates(bool on);
+    QString GetWiFiSsid();
+    void SetWiFiSsid(const QString &ssid);
+    QString GetWiFiPassword();
+    void SetWiFiPassword(const QString &password);
+    QString RequestCMD(int type);
+    void RequestExeCMD();
+    void UpdateSystemDate(const QString &date);
+    int GetWeekDay(int mYear, int mMonth);
+    int GetMonthDays(int mYear, int mMonth);
+    int GetPreMonDays(int mYear, int mMonth);
+    QString GetLunarDate(int year, int month, int day);
+    QString GetLunarMonAndDay(int year, int month, int day);
+
+signals:
+    // Emitted only by SystemSignalItemstatusChanged.
+    void itemStateChanged(const QString &itid, int status);
+    // Relays of the Wi-Fi manager's scan result and state.
+    void wiFiScanResult();
+    void wiFiStatusSignal(const QString &status);
+    // Result of the reachability test.
+    void sigLookUpHostResult(bool ret);
+    void upDataMeetingListSignal();
+
+public slots:
+    void SystemSignalItemstatusChanged(const QString &itid, int status);
+    // Books a meeting with its start and end timers and the meeting devices;
+    // nothing when ten meetings are booked already.
+    void doAddMeetingCustomSlot(const QString &m_theme, const QString &m_date,
+                                const QString &m_startTime, const QString &m_endTime,
+                                const QString &m_linkMan, const QString &m_code);
+
+private:
+    ReadWriteConfig *mConfig = nullptr;
+    pannelstatus *mPannelStatus = nullptr;
+    devicesManager *mDevRegistry = nullptr;
+    comManager *mComManager = nullptr;
+    DevicesList *mDevList = nullptr;
+    // The MQTT coordinator (QMqttClientAndRegisteDeviceConfig, mMqttConfig)
+    // and the Wi-Fi manager (QTENetworkManager, mNetManager) join these
+    // members with the network family.
+    bool mTempCustomUnLock = false;
+};
+
+#endif // CHANGEITEMSTATE_H
