@@ -55,6 +55,7 @@ private slots:
     void sceneAndGroupBuiltThroughItemState();
     void readingsScaleByDecimalPlaces_data();
     void readingsScaleByDecimalPlaces();
+    void sensorReadingsComeBackScaled();
     void modbusReadersOfAnUnknownItemGiveZero();
     void autoTemperatureReachesTheRegistry();
     void operationsThatOnlyLogChangeNothing();
@@ -92,9 +93,14 @@ void ItemStateTest::initTestCase()
 
     // As main.qml does while it loads, through its ItemState element.
     mItems = std::make_unique<ChangeItemState>();
+    mItems->InitHumitureClass(1, 0, "0x21", 1, 1);
+    mItems->InitHumitureClass(2, 0, "0x22", 1, 2);
     mItems->InitDeviceClass("hall", 1, "hall", 1, "0x0101", "", kLight, "relay:0x05;index:0x01");
     mItems->InitDeviceClass("desk", 2, "study", 1, "0x0102", "", kLight, "relay:0x05;index:0x02");
     mItems->InitDeviceClass("porch", 3, "door", 1, "0x0312", "", kLight, "relay:0x09;index:0x01");
+    mItems->CreateHumitureClass();
+    QVERIFY(mLog->contains("InitHumitureClass running...2"));
+    QVERIFY(mLog->contains("CreateHumitureClass running..."));
     mItems->CreateDevicesClass();
     mItems->InitSceneClass("evening", "0x0201", "gs", 1, "0", 1, "on", 0);
     mItems->InitSceneClass("evening", "0x0201", "gs", 1, "1", 2, "off", 0);
@@ -260,6 +266,23 @@ void ItemStateTest::readingsScaleByDecimalPlaces()
     QFETCH(int, len);
     QFETCH(int, scaled);
     QCOMPARE(ChangeItemState::scaledReading(value, len), scaled);
+}
+
+void ItemStateTest::sensorReadingsComeBackScaled()
+{
+    QCOMPARE(mItems->GetArcCurrTemp("0x01", 1), 0);
+    mPeer.write(BusPeer::sensorReport(0x21, 0x01, '+', 23, 5, 40, 0));
+    mPeer.write(BusPeer::sensorReport(0x22, 0x01, '-', 4, 5, 55, 5));
+    QTRY_COMPARE_WITH_TIMEOUT(mItems->GetArcCurrTemp("0x01", 1), 235, 5000);
+    QCOMPARE(mItems->GetArcCurrTemp("0x01", 2), 2350);
+    QCOMPARE(mItems->GetArcCurrTemp("0x01", 0), 23);
+    QCOMPARE(mItems->GetArcCurrTemp("0x01", 7), 235000);
+    QCOMPARE(mItems->GetArcCurrHumi("0x01", 1), 400);
+    QTRY_COMPARE_WITH_TIMEOUT(mItems->GetArcCurrTemp("0x02", 1), -45, 5000);
+    QCOMPARE(mItems->GetArcCurrHumi("0x02", 2), 5550);
+    // A device without a bus sensor, and one that is no device at all.
+    QCOMPARE(mItems->GetArcCurrTemp("0x03", 1), 0);
+    QCOMPARE(mItems->GetArcCurrHumi("", 1), 0);
 }
 
 void ItemStateTest::modbusReadersOfAnUnknownItemGiveZero()
