@@ -1,5 +1,6 @@
 #include "devices/devicesmanager.h"
 
+#include "devices/arcautorunningthread.h"
 #include "devices/device.h"
 #include "devices/humiturecanthread.h"
 #include "devices/scene.h"
@@ -14,6 +15,11 @@
 QRecursiveMutex &devices_lock = *new QRecursiveMutex;
 
 devicesManager *devicesManager::m_DevManager = nullptr;
+
+devicesManager::devicesManager()
+    : mArcAutoPeriodMs(arcautorunningthread::kDefaultPeriodMs)
+{
+}
 
 devicesManager *devicesManager::GetInstance()
 {
@@ -154,6 +160,8 @@ void devicesManager::CreateAllDevices()
     mDevicesCreated = true;
     for (t_devices &record : mDevicesData)
         CreateDevice(record);
+    if (mArcAutoThread)
+        mArcAutoThread->start();
 }
 
 void devicesManager::CreateDevice(t_devices &record)
@@ -168,6 +176,10 @@ void devicesManager::CreateDevice(t_devices &record)
         mAutoTempMap.insert(record.id, kDefaultAutoTemperature);
         AddArcAutoDevice(record.id, false);
         AddArcCtrlModel(record.id, 4);
+        if (mArcAutoThread == nullptr) {
+            mArcAutoThread = new arcautorunningthread;
+            mArcAutoThread->setPeriodMs(mArcAutoPeriodMs);
+        }
     } else if (record.type == device::TypeModbus) {
         mModbusDevices.append(dev);
         setHadModbus(true);
@@ -273,6 +285,14 @@ float devicesManager::GetHumidity(const QString &devid)
     return SensorValue(devid, &humiturecanthread::GetHumidity);
 }
 
+bool devicesManager::HasTemperature(const QString &devid)
+{
+    QMutexLocker locker(&devices_lock);
+    const uchar id = FirstHexByte(devid);
+    return mHumitureThread != nullptr && mCanSensorMap.contains(id)
+        && mHumitureThread->HasReading(id);
+}
+
 float devicesManager::GetModbusVal(const QString &itemid)
 {
     QMutexLocker locker(&devices_lock);
@@ -306,6 +326,14 @@ int devicesManager::GetAutoTempture(uchar id)
 {
     QMutexLocker locker(&devices_lock);
     return mAutoTempMap.value(id, kDefaultAutoTemperature);
+}
+
+void devicesManager::SetArcAutoPeriod(int ms)
+{
+    QMutexLocker locker(&devices_lock);
+    mArcAutoPeriodMs = ms;
+    if (mArcAutoThread)
+        mArcAutoThread->setPeriodMs(ms);
 }
 
 int devicesManager::SetArcAutoCtrl(uchar id, uchar ctrl, int on)

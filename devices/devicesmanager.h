@@ -11,6 +11,7 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+class arcautorunningthread;
 class device;
 class humiturecanthread;
 class scene;
@@ -113,6 +114,9 @@ public:
     // Readings of the bus sensor bound to the device (hexadecimal id text).
     float GetTemperature(const QString &devid);
     float GetHumidity(const QString &devid);
+    // True when the device has a bus sensor that has reported: without one
+    // the readings above are 0 without meaning a temperature.
+    bool HasTemperature(const QString &devid);
     float GetModbusVal(const QString &itemid);
     int GetModbusDeviceSize();
     device *GetModbusDeviceByIndex(int i);
@@ -120,6 +124,9 @@ public:
     int GetAutoTempture(uchar id);
     int SetArcAutoCtrl(uchar id, uchar ctrl, int on);
     int GetArcAutoCtrl(uchar id);
+    // Time between two passes of the automatic-mode thread; taken by the
+    // thread when it is created and passed on to it afterwards.
+    void SetArcAutoPeriod(int ms);
     void onCheckStatusChanged(uchar target, uchar relayid, uchar val, uchar mark, uchar reserve);
     void onCheckModbusStatusChanged(uchar target, uchar relayid, uchar port, uchar rectype,
                                     uchar r0, uchar r1, uchar r2, uchar r3, uchar r4);
@@ -130,7 +137,7 @@ public:
     scene *GetSceneByItem(const QString &itemid);
 
 private:
-    devicesManager() = default;
+    devicesManager();
     void CreateDevice(t_devices &record);
     void CreateScene(t_scenes &record);
     // Shows the other members of every exclusive group with this group id as
@@ -152,6 +159,8 @@ private:
     QHash<uchar, bool> mCanSensorMap;
     humiturecanthread *mHumitureThread = nullptr;
     QHash<uchar, int> mAutoTempMap;
+    arcautorunningthread *mArcAutoThread = nullptr;
+    int mArcAutoPeriodMs;
 
     bool mHumitureCreated = false;
     bool mDevicesCreated = false;

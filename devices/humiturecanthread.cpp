@@ -40,6 +40,7 @@ void humiturecanthread::AddDeviceforHumiture(uchar id, uchar addr)
     mSensorAddrMap.insert(id, addr);
     mTemperatureMap.insert(addr, 0);
     mHumidityMap.insert(addr, 0);
+    mReportedSet.remove(addr);
 }
 
 float humiturecanthread::GetTemperature(uchar id)
@@ -54,6 +55,13 @@ float humiturecanthread::GetHumidity(uchar id)
     return mHumidityMap.value(mSensorAddrMap.value(id, 0), 0);
 }
 
+bool humiturecanthread::HasReading(uchar id)
+{
+    QReadLocker locker(&mCacheLock);
+    const auto bound = mSensorAddrMap.constFind(id);
+    return bound != mSensorAddrMap.constEnd() && mReportedSet.contains(bound.value());
+}
+
 void humiturecanthread::TakeReadings()
 {
     // The list's lock is released before the cache's is taken.
@@ -66,6 +74,7 @@ void humiturecanthread::TakeReadings()
             QWriteLocker locker(&mCacheLock);
             mTemperatureMap.insert(reading->id, temperature);
             mHumidityMap.insert(reading->id, humidity);
+            mReportedSet.insert(reading->id);
         }
         DelHumitureListFirst();
     }

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QReadWriteLock>
+#include <QSet>
 #include <QThread>
 
 struct t_humiture;
@@ -26,6 +27,9 @@ public:
     // Latest values of the sensor bound to the device, 0 before any report.
     float GetTemperature(uchar id);
     float GetHumidity(uchar id);
+    // True once the sensor bound to the device has reported since it was
+    // bound: until then its 0 is no reading.
+    bool HasReading(uchar id);
 
     // Takes every reading waiting in the shared sensor list into the cache.
     void TakeReadings();
@@ -42,6 +46,7 @@ private:
     QHash<uchar, uchar> mSensorAddrMap;   // device id -> sensor address
     QHash<uchar, float> mTemperatureMap;  // sensor address -> degrees C
     QHash<uchar, float> mHumidityMap;     // sensor address -> percent
+    QSet<uchar> mReportedSet;             // sensor addresses heard from since binding
 };
 
 #endif // HUMITURECANTHREAD_H

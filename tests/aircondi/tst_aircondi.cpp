@@ -148,6 +148,8 @@ void AirCondiTest::initTestCase()
     // A row of a kind the unit doesn't have.
     registry()->InitDevicesData("fan coil 1", unitId(OneBoard), "room", 2, "0x0118", "", 18,
                                 "relay:0x02;index:0x06");
+    // The automatic mode stays out of these tests.
+    registry()->SetArcAutoPeriod(24 * 3600 * 1000);
     registry()->CreateAllDevices();
 
     QCOMPARE(mLog->count("create CAirCondi "), 6);

@@ -25,9 +25,15 @@ devicesManager *registry()
 }
 
 constexpr qint64 kMs = 1000 * 1000;
-// Arrival times at the peer may come a little early against the send
-// thread's clock.
-constexpr qint64 kSlack = 3 * kMs;
+
+// Frames queued with 20 ms pauses: the send thread writes each one no sooner
+// than 20 ms after the one before, so the last of n frames cannot reach the
+// board before 20 * (n - 1) ms have passed since the command. (Gaps between
+// single arrivals would depend on when the peer's reader gets to run.)
+bool spacedSince(qint64 commandNs, const QList<BusPeer::Frame> &wire)
+{
+    return !wire.isEmpty() && wire.last().arrivalNs - commandNs >= 20 * kMs * (wire.size() - 1);
+}
 
 enum Unit { OneBoard = 1, ThreeBoards = 2 };
 
@@ -76,6 +82,8 @@ void AirCondiBusTest::initTestCase()
     addUnit(unitId(OneBoard), OneBoard, {0x02, 1}, {0x02, 2}, {0x02, 3}, {0x02, 4}, {0x02, 5});
     addUnit(unitId(ThreeBoards), ThreeBoards, {0x17, 1}, {0x18, 2}, {0x19, 3}, {0x1A, 1},
             {0x1B, 2});
+    // The automatic mode stays out of these tests.
+    registry()->SetArcAutoPeriod(24 * 3600 * 1000);
     registry()->CreateAllDevices();
     QVERIFY(startBusOn(mPeer));
 }
@@ -141,13 +149,11 @@ void AirCondiBusTest::powerOffThenOnRestoresWithSpacedFrames()
     QCOMPARE(registry()->GetItemState(itemId(ThreeBoards, 16)), 0);
     mPeer.clear();
 
+    const qint64 command = BusPeer::now();
     registry()->SetItemState(itemId(ThreeBoards, 17), 0);
     QCOMPARE(waitForCommands(5),
              frames("17:01>00 19:04>00 18:02>02 1A:01>00/05 1B:02>02/05"));
-    const QList<BusPeer::Frame> wire = mPeer.frames();
-    for (int i = 1; i < wire.size(); ++i)
-        QVERIFY2(wire.at(i).arrivalNs - wire.at(i - 1).arrivalNs >= 20 * kMs - kSlack,
-                 qPrintable(QStringLiteral("frame %1 came too soon").arg(i)));
+    QVERIFY(spacedSince(command, mPeer.frames()));
     QCOMPARE(registry()->GetItemState(itemId(ThreeBoards, 17)), 0);
     QCOMPARE(registry()->GetItemState(itemId(ThreeBoards, 12)), 1);
     QCOMPARE(registry()->GetItemState(itemId(ThreeBoards, 16)), 1);
@@ -212,12 +218,11 @@ void AirCondiBusTest::boardConfirmingTheAutomaticGearKeepsTheAutomaticMode()
     const uchar id = unitId(ThreeBoards);
     registry()->SetItemState(itemId(ThreeBoards, 14), 1);
     QVERIFY(GetArcAutoRunning(id));
+    const qint64 command = BusPeer::now();
     registry()->SetArcAutoCtrl(id, 1, 1);
     registry()->SetArcAutoCtrl(id, 4, 1);
     QCOMPARE(waitForCommands(5), frames("18:02>00 19:04>00 17:01>01 1B:02>00/04 1A:01>01/04"));
-    const QList<BusPeer::Frame> wire = mPeer.frames();
-    for (int i = 1; i < wire.size(); ++i)
-        QVERIFY(wire.at(i).arrivalNs - wire.at(i - 1).arrivalNs >= 20 * kMs - kSlack);
+    QVERIFY(spacedSince(command, mPeer.frames()));
 
     // The boards confirm the cool valve and the gear the automatic mode chose.
     mPeer.write(BusPeer::statusFrame(0x1A, kPanel, 0x01, 0x01));
