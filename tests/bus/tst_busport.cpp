@@ -74,8 +74,10 @@ void BusPortTest::framesQueuedBeforeThePortWaitForIt()
     QCOMPARE(int(uchar(got.at(1).bytes.at(4))), 0x03);
     QCOMPARE(log.count("comPort send ERR !"), 0);
 
-    // The peer hangs up: one line, and again no spinning.
+    // The peer hangs up: one line, and again no spinning. The link goes at
+    // once: the pty's number may soon belong to another process's line.
     peer.hangUp();
+    QVERIFY(QFile::remove(link));
     QVERIFY(log.waitFor("comPort read ERR !", 5000));
     const qint64 cpuAfterHangUp = processCpuMs();
     QTest::qWait(2500);
@@ -85,11 +87,11 @@ void BusPortTest::framesQueuedBeforeThePortWaitForIt()
 
     // A line that comes back is used again.
     BusPeer second;
-    QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(second.portName(), link));
     m->AddSendData(relayEntry(0x04, 0x04, 0x04));
     QVERIFY(second.waitForFrames(1, 5000));
     QCOMPARE(int(uchar(second.frames().first().bytes.at(4))), 0x04);
+    QVERIFY(QFile::remove(link));
 }
 
 KELVARA_TEST_MAIN(BusPortTest)
