@@ -1,7 +1,10 @@
 #include "devices/device.h"
 
 #include "devices/devcaircondi.h"
+#include "devices/devdircurtain.h"
+#include "devices/devdoubletickcurtain.h"
 #include "devices/devlight.h"
+#include "devices/devtickcurtain.h"
 
 #include <QDebug>
 
@@ -13,6 +16,12 @@ R device::dispatch(Fn &&fn, R fallback)
         return fn(static_cast<devLight *>(mDevice));
     case TypeAirCondi:
         return fn(static_cast<devCAirCondi *>(mDevice));
+    case TypeDirCurtain:
+        return fn(static_cast<devDirCurtain *>(mDevice));
+    case TypeTickCurtain:
+        return fn(static_cast<devTickCurtain *>(mDevice));
+    case TypeDoubleTickCurtain:
+        return fn(static_cast<devDoubleTickCurtain *>(mDevice));
     default:
         return fallback;
     }
@@ -31,6 +40,18 @@ device::device(int type)
     case TypeAirCondi:
         qDebug() << "create CAirCondi ";
         mDevice = new devCAirCondi;
+        break;
+    case TypeDirCurtain:
+        qDebug() << "create DirCurtain ";
+        mDevice = new devDirCurtain;
+        break;
+    case TypeTickCurtain:
+        qDebug() << "create TickCurtain ";
+        mDevice = new devTickCurtain;
+        break;
+    case TypeDoubleTickCurtain:
+        qDebug() << "create DoubleTickCurtain ";
+        mDevice = new devDoubleTickCurtain;
         break;
     default:
         qDebug() << "create default ";

@@ -1,5 +1,7 @@
 #include "busrig.h"
 
+#include "devices/shareprovider.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -53,6 +55,24 @@ bool startBusOn(const BusPeer &peer, int timeoutMs)
         QThread::msleep(5);
     }
     return true;
+}
+
+bool waitUntilSent(int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (comManager::GetInstance()->ReadSendData().has_value()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void clearRelayTable()
+{
+    for (int board = 0; board < 256; ++board)
+        setrelaymapdata(uchar(board), 0x00, 0xFF);
 }
 
 QList<tsenddata> takeQueuedEntries()

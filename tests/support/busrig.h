@@ -41,6 +41,11 @@ QList<RelayCommand> relayCommands(const QList<BusPeer::Frame> &frames);
 // process) and waits until the port is open.
 bool startBusOn(const BusPeer &peer, int timeoutMs = 5000);
 
+// Waits until the send thread has taken every queued frame off the queue.
+bool waitUntilSent(int timeoutMs = 5000);
+// Every relay of every board reads off in the relay table.
+void clearRelayTable();
+
 // Removes and returns every entry of the send queue (only for processes in
 // which the send thread does not run).
 QList<tsenddata> takeQueuedEntries();
