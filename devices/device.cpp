@@ -4,9 +4,12 @@
 #include "devices/devdircurtain.h"
 #include "devices/devdoubletickcurtain.h"
 #include "devices/devlight.h"
+#include "devices/devmodbus.h"
 #include "devices/devtickcurtain.h"
 
 #include <QDebug>
+
+#include <type_traits>
 
 template <typename Fn, typename R>
 R device::dispatch(Fn &&fn, R fallback)
@@ -18,6 +21,8 @@ R device::dispatch(Fn &&fn, R fallback)
         return fn(static_cast<devCAirCondi *>(mDevice));
     case TypeDirCurtain:
         return fn(static_cast<devDirCurtain *>(mDevice));
+    case TypeModbus:
+        return fn(static_cast<devModbus *>(mDevice));
     case TypeTickCurtain:
         return fn(static_cast<devTickCurtain *>(mDevice));
     case TypeDoubleTickCurtain:
@@ -44,6 +49,10 @@ device::device(int type)
     case TypeDirCurtain:
         qDebug() << "create DirCurtain ";
         mDevice = new devDirCurtain;
+        break;
+    case TypeModbus:
+        qDebug() << "create Modbus ";
+        mDevice = new devModbus;
         break;
     case TypeTickCurtain:
         qDebug() << "create TickCurtain ";
@@ -110,25 +119,42 @@ int device::DevSceneStatus(const QString &action)
 
 int device::onCheckStatusChanged(uchar, uchar relayid, uchar val, uchar mark, uchar reserve)
 {
-    if (mType == TypeModbus)
+    // Modbus items answer through their own replies, never relay frames.
+    return dispatch([&](auto *d) {
+        if constexpr (std::is_same_v<decltype(d), devModbus *>) {
+            return -1;
+        } else {
+            d->onCheckStatusChanged(relayid, val, mark, reserve);
+            return 0;
+        }
+    }, -1);
+}
+
+devModbus *device::modbus() const
+{
+    return mType == TypeModbus ? static_cast<devModbus *>(mDevice) : nullptr;
+}
+
+int device::onCheckModbusStatusChanged(uchar target, uchar relayid, uchar port, uchar rectype,
+                                       uchar addr, uchar reg0, uchar reg1, uchar hi, uchar lo)
+{
+    devModbus *d = modbus();
+    if (d == nullptr)
         return -1;
-    return dispatch([&](auto *d) { d->onCheckStatusChanged(relayid, val, mark, reserve); return 0; }, -1);
-}
-
-int device::onCheckModbusStatusChanged(uchar, uchar, uchar, uchar, uchar, uchar, uchar, uchar,
-                                       uchar)
-{
-    return -1;
-}
-
-int device::SetModbusRead(int, int, bool)
-{
-    return -1;
-}
-
-float device::GetModbusVal(const QString &)
-{
+    d->onCheckModbusStatusChanged(target, relayid, port, rectype, addr, reg0, reg1, hi, lo);
     return 0;
+}
+
+int device::SetModbusRead(int a, int delay, bool rec)
+{
+    devModbus *d = modbus();
+    return d ? d->SetModbusRead(a, delay, rec) : -1;
+}
+
+float device::GetModbusVal(const QString &itemid)
+{
+    devModbus *d = modbus();
+    return d ? d->GetItemVal(itemid) : 0;
 }
 
 int device::SetArcAutoCtrl(uchar code, int on)

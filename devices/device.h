@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+class devModbus;
+
 class device : public QObject
 {
     Q_OBJECT
@@ -53,6 +55,8 @@ private:
     // answers fallback for a type code without a class.
     template <typename Fn, typename R>
     R dispatch(Fn &&fn, R fallback);
+    // The Modbus item, for the operations only it has (null for other types).
+    devModbus *modbus() const;
 
     int mType;
     uchar mId = 0;
