@@ -88,12 +88,6 @@ bool isXmlBlank(const QString &text)
     return true;
 }
 
-uchar firstByte(const QString &hexText)
-{
-    const QByteArray bytes = QString2Hex(hexText);
-    return bytes.isEmpty() ? 0 : uchar(bytes.at(0));
-}
-
 t_timer makeTimer(int id, int type, int workStates, const QString &timerName, const QString &date,
                   const QString &time, const QString &week, bool onoff)
 {
@@ -250,7 +244,7 @@ QString ReadWriteConfig::getSeason() const
 QString ReadWriteConfig::getDeviceID() const
 {
     const QString id = value(kProperties, kDeviceId);
-    setPannelDeviceID(firstByte(id));
+    setPannelDeviceID(FirstHexByte(id));
     return id;
 }
 
@@ -270,7 +264,7 @@ int ReadWriteConfig::getLocalScreenSave()
 
 int ReadWriteConfig::applySeason(const QString &season)
 {
-    return setSenceSeason(firstByte(season));
+    return setSenceSeason(FirstHexByte(season));
 }
 
 void ReadWriteConfig::setLangID(int id) { setBinaryValue(kProperties, kLangId, id); }

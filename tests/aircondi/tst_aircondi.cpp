@@ -159,8 +159,7 @@ void AirCondiTest::initTestCase()
 void AirCondiTest::init()
 {
     takeQueuedEntries();
-    for (int board = 0; board < 256; ++board)
-        setrelaymapdata(uchar(board), 0x00, 0xFF);
+    clearRelayTable();
     for (int unit = OneBoard; unit <= NoGear3; ++unit)
         setShown(unit, "0000000");
     mLog->clear();

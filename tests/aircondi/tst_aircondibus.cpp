@@ -94,8 +94,7 @@ void AirCondiBusTest::init()
     QTest::qWait(50);
     QTRY_VERIFY(!comManager::GetInstance()->ReadSendData().has_value());
     QTest::qWait(50);
-    for (int board = 0; board < 256; ++board)
-        setrelaymapdata(uchar(board), 0x00, 0xFF);
+    clearRelayTable();
     mPeer.clear();
     mLog->clear();
 }

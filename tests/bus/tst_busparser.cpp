@@ -3,6 +3,7 @@
 
 #include "bus/comreceive.h"
 #include "buspeer.h"
+#include "busrig.h"
 #include "devices/shareprovider.h"
 #include "logcapture.h"
 #include "testmain.h"
@@ -58,8 +59,7 @@ private:
 
 void BusParserTest::init()
 {
-    for (int board = 0; board < 256; ++board)
-        setrelaymapdata(uchar(board), 0x00, 0xFF);
+    clearRelayTable();
     while (DelHumitureListFirst() == 0) {
     }
     setHadCanHumiture(false);

@@ -80,8 +80,7 @@ void LightBusTest::init()
     // Rechecks armed by the test before have run by now.
     QTest::qWait(50);
     QTRY_VERIFY(!comManager::GetInstance()->ReadSendData().has_value());
-    for (int board = 0; board < 256; ++board)
-        setrelaymapdata(uchar(board), 0x00, 0xFF);
+    clearRelayTable();
     mPeer.clear();
     mLog->clear();
 }

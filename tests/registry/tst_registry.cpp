@@ -35,18 +35,7 @@ void recheck(QObject *object)
 
 QList<RelayCommand> queuedCommands()
 {
-    QList<RelayCommand> out;
-    for (const tsenddata &entry : takeQueuedEntries())
-        out << decodeRelayCommand(entryBytes(entry));
-    return out;
-}
-
-QList<int> queuedDelays(const QList<tsenddata> &entries)
-{
-    QList<int> out;
-    for (const tsenddata &entry : entries)
-        out << entry.delay;
-    return out;
+    return entryCommands(takeQueuedEntries());
 }
 
 } // namespace
@@ -150,8 +139,7 @@ void RegistryTest::init()
     takeQueuedEntries();
     mLog->clear();
     setSenceSeason(1);
-    for (int board = 0; board < 256; ++board)
-        setrelaymapdata(uchar(board), 0x00, 0xFF);
+    clearRelayTable();
 }
 
 void RegistryTest::relayRowGivesBoardAndBit_data()
@@ -263,7 +251,7 @@ void RegistryTest::lightCommandQueuesFrameAndShowsStateAtOnce()
     const QList<tsenddata> entries = takeQueuedEntries();
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries.at(0).type, 1);
-    QCOMPARE(queuedDelays(entries), (QList<int>{0, 0}));
+    QCOMPARE(entryDelays(entries), (QList<int>{0, 0}));
     QVERIFY(entries.at(1).queue != entries.at(0).queue);
     QCOMPARE(decodeRelayCommand(entryBytes(entries.at(0))), relayCommand(0x01, 0x05, 0x04, 0x04));
     QCOMPARE(decodeRelayCommand(entryBytes(entries.at(1))), relayCommand(0x01, 0x05, 0x04, 0x00));
@@ -348,7 +336,7 @@ void RegistryTest::sceneRunsItsSeasonsStepsWithTheirPauses()
     QCOMPARE(entries.size(), 2);
     QCOMPARE(decodeRelayCommand(entryBytes(entries.at(0))), relayCommand(0x01, 0x05, 0x04, 0x04));
     QCOMPARE(decodeRelayCommand(entryBytes(entries.at(1))), relayCommand(0x01, 0x05, 0x01, 0x00));
-    QCOMPARE(queuedDelays(entries), (QList<int>{300, 0}));
+    QCOMPARE(entryDelays(entries), (QList<int>{300, 0}));
     QCOMPARE(registry()->GetItemState("0x0201"), 1);
     // Scene steps are not recorded: the lights keep their states.
     QCOMPARE(registry()->GetItemState("0x0101"), 0);
