@@ -191,8 +191,16 @@ void BusLineTest::statusFramesReachRelayTable()
         shifted << before.size() + cut;
     mPeer.writeSplit(before + frame, shifted);
 
-    QTRY_COMPARE_WITH_TIMEOUT(getrelaymapdata(0x30, 0xFF), 0x11 & 0x0D, 5000);
-    QTRY_COMPARE(getComReserveByte(0x30 * 256 + 0x0D), 0x13);
+    // The receiver stores the table and the reserve byte before it signals,
+    // so wait for the signal: it is the last thing a frame does.
+    const auto relayFrameCount = [this] {
+        QMutexLocker locker(&mLock);
+        return mRelayFrames.size();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(relayFrameCount(), 1, 5000);
+    QCOMPARE(getrelaymapdata(0x30, 0xFF), 0x11 & 0x0D);
+    QCOMPARE(getComReserveByte(0x30 * 256 + 0x0D), 0x13);
+    QTest::qWait(50);
     QMutexLocker locker(&mLock);
     QCOMPARE(mRelayFrames.size(), 1);
     QCOMPARE(mRelayFrames.first(), (QList<uchar>{0x01, 0x02, 0x30, 0x11, 0x0D, 0x13}));

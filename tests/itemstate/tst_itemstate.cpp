@@ -15,6 +15,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <climits>
 #include <limits>
 #include <memory>
@@ -127,7 +128,12 @@ void ItemStateTest::setItemStateSwitchesTheDeviceAndLeavesThePageAlone()
 {
     mItems->InitItemLocalState(1, "0x0101", 0, kLight);
     mItems->SetItemState("0x0101", 1);
-    QCOMPARE(mLog->lines().mid(0, 2),
+    // The send thread logs its frame whenever it gets to it; leave that out.
+    QStringList lines = mLog->lines();
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString &line) { return line.startsWith("serial send data"); }),
+                lines.end());
+    QCOMPARE(lines.mid(0, 2),
              (QStringList{"SetItemState running...0x0101 1", "0x0101 item states change"}));
     QCOMPARE(mItems->GetItemState("0x0101"), 1);
     QCOMPARE(mItems->GetItemLocalState(1, "0x0101"), 0);
