@@ -64,5 +64,8 @@ echo "-- tests of the Windows builds"
 export KELVARA_TOOLS_DIR="$root/build-win/bin"
 export KELVARA_TOOLS_RUNNER="$wine"
 export KELVARA_FAKE_PACKER="$root/build-win/fakerendex.exe"
+# wine itself now and then fails to start a program (seen once in many runs:
+# exit code 1 where the tool exits with 0); a test that fails is run once more.
+# What only Windows does fails both times.
 ctest --test-dir "$testbuild" --output-on-failure --no-tests=error -j 2 \
-    -R '^tst_(bmp32flag|bmpdepal|bmpalpha|packlaunch)$'
+    --repeat until-pass:2 -R '^tst_(bmp32flag|bmpdepal|bmpalpha|packlaunch)$'

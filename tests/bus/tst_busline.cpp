@@ -142,9 +142,16 @@ void BusLineTest::entryOfUnknownTypeSendsNothing()
 
 void BusLineTest::pausesAreHonouredInOrder()
 {
+    // A pause belongs to the entry it is queued with and follows that entry's
+    // frame. The peer stamps a frame when it gets to read it, which can be
+    // late on a loaded machine, so a pause is checked from the moment the
+    // entries were queued (a lower bound that no delay can break), and the
+    // frames without a pause get a whole pause's length of slack.
     comManager *m = comManager::GetInstance();
-    const int pauses[] = {0, 150, 0, 60};
+    constexpr qint64 pauseMs = 400;
+    const int pauses[] = {0, int(pauseMs), 0, 0};
     QList<QByteArray> sent;
+    const qint64 queuedNs = BusPeer::now();
     for (int i = 0; i < 4; ++i) {
         sent << BusPeer::frame(0x01, uchar(0x20 + i), 0x01, QByteArray::fromHex("0101") + char(i));
         m->AddSendData(entryFor(sent.last(), 1, pauses[i]));
@@ -153,12 +160,12 @@ void BusLineTest::pausesAreHonouredInOrder()
     const QList<BusPeer::Frame> got = mPeer.frames();
     for (int i = 0; i < 4; ++i)
         QCOMPARE(got.at(i).bytes.toHex(), sent.at(i).toHex());
-    // A frame never follows sooner than the pause of the one before it; the
-    // peer's clock starts after the panel's write, so allow a little slack.
-    const qint64 slackNs = 3 * 1000 * 1000;
-    QVERIFY2(got.at(2).arrivalNs - got.at(1).arrivalNs >= 150 * 1000 * 1000LL - slackNs,
+    const qint64 pauseNs = pauseMs * 1000 * 1000;
+    QVERIFY2(got.at(2).arrivalNs - queuedNs >= pauseNs,
              "third frame came before the second frame's pause had passed");
-    QVERIFY2(got.at(3).arrivalNs - got.at(2).arrivalNs < 150 * 1000 * 1000LL,
+    QVERIFY2(got.at(1).arrivalNs - queuedNs < pauseNs,
+             "the second frame waited for its own pause");
+    QVERIFY2(got.at(3).arrivalNs - got.at(2).arrivalNs < pauseNs,
              "a frame without pause was held back");
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -21,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static comReceive *const receiver = [] {
         qInstallMessageHandler(quiet);
+        // The parser prints every frame it takes on standard output: millions
+        // of lines in a minute. libFuzzer reports on standard error.
+        if (!std::freopen("/dev/null", "w", stdout))
+            std::perror("/dev/null");
         // Let sensor reports and Modbus replies through as well.
         setHadModbus(true);
         setHadCanHumiture(true);

@@ -1,7 +1,9 @@
 #include "toolrig.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
 
@@ -120,6 +122,11 @@ Result run(const QString &program, const QStringList &args, const QString &workD
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     result.lines = splitLines(result.out, windowsBuild());
+    // What the runner (wine) or the tool said on standard error shows in the
+    // test's output, so that a failed run can be told apart from a wrong tool.
+    if (!result.err.isEmpty())
+        qInfo().noquote() << "standard error of" << QFileInfo(program).fileName() << args.join(' ')
+                          << "(exit code" << result.exitCode << "):" << result.err;
     return result;
 }
 
