@@ -1,8 +1,10 @@
 #include "logcapture.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 #include <QWaitCondition>
 
 #include <cstdio>
@@ -32,6 +34,23 @@ QString stripped(QString line)
     return line;
 }
 
+const char *typeName(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return "QDEBUG";
+    case QtInfoMsg:
+        return "QINFO";
+    case QtWarningMsg:
+        return "QWARN";
+    case QtCriticalMsg:
+        return "QCRITICAL";
+    case QtFatalMsg:
+        return "QFATAL";
+    }
+    return "QLOG";
+}
+
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &msg)
 {
     Capture &c = capture();
@@ -42,11 +61,16 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
         c.logged.wakeAll();
         previous = c.previous;
     }
-    if (previous) {
+    // Qt Test's own handler is only called from the main thread: the test
+    // run ends there, and a thread that never stops could otherwise log into
+    // Qt Test after it has closed its logs, which aborts the process.
+    const QCoreApplication *app = QCoreApplication::instance();
+    const bool mainThread = app != nullptr && QThread::currentThread() == app->thread();
+    if (previous && mainThread) {
         previous(type, context, msg);
     } else {
-        const QByteArray text = msg.toLocal8Bit();
-        fprintf(stderr, "%s\n", text.constData());
+        const QByteArray text = stripped(msg).toLocal8Bit();
+        fprintf(stderr, "%s (thread): %s\n", typeName(type), text.constData());
     }
 }
 
