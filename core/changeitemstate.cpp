@@ -5,6 +5,7 @@
 #include "core/pannelstatus.h"
 #include "core/readwriteconfig.h"
 #include "devices/devicesmanager.h"
+#include "ui/date.h"
 
 #include <QDebug>
 #include <QQmlEngine>
@@ -438,3 +439,24 @@ int ChangeItemState::GetCurTimerIndex() { return mConfig->getCurTimerIndex(); }
 void ChangeItemState::SetCurTimerIndex(int index) { mConfig->setCurTimerIndex(index); }
 int ChangeItemState::GetTimerType(int index) { return mConfig->GetTimerType(index); }
 void ChangeItemState::SetTimerType(int index, int type) { mConfig->SetTimerType(index, type); }
+
+// ---- Calendar queries ----
+int ChangeItemState::GetWeekDay(int mYear, int mMonth) { return Date::getFirstDayOfWeek(mYear, mMonth); }
+int ChangeItemState::GetMonthDays(int mYear, int mMonth) { return Date::getMonthDays(mYear, mMonth); }
+
+int ChangeItemState::GetPreMonDays(int mYear, int mMonth)
+{
+    if (mMonth == 1)
+        return Date::getMonthDays(mYear - 1, 12);
+    return Date::getMonthDays(mYear, mMonth - 1);
+}
+
+QString ChangeItemState::GetLunarDate(int year, int month, int day)
+{
+    return Date::getLunarDate(year, month, day);
+}
+
+QString ChangeItemState::GetLunarMonAndDay(int year, int month, int day)
+{
+    return Date::getLunarMonAndDay(year, month, day);
+}

@@ -191,7 +191,7 @@ public:
     Q_INVOKABLE int GetTimerType(int index);
     Q_INVOKABLE void SetTimerType(int index, int type);
 
-    // ---- Network and Wi-Fi; system commands and calendar queries ----
+    // ---- Network and Wi-Fi; system commands ----
     // These need the Wi-Fi manager and the MQTT coordinator (and, for the
     // system family, the external programs' runner). They are declared here
     // and have no definition yet, so they are not offered to QML either: a
@@ -225,11 +225,15 @@ public:
     QString RequestCMD(int type);
     void RequestExeCMD();
     void UpdateSystemDate(const QString &date);
-    int GetWeekDay(int mYear, int mMonth);
-    int GetMonthDays(int mYear, int mMonth);
-    int GetPreMonDays(int mYear, int mMonth);
-    QString GetLunarDate(int year, int month, int day);
-    QString GetLunarMonAndDay(int year, int month, int day);
+
+    // ---- Calendar queries of the clock, calendar and date pages ----
+    // Weekday of the month's first day, 0 = Sunday.
+    Q_INVOKABLE int GetWeekDay(int mYear, int mMonth);
+    Q_INVOKABLE int GetMonthDays(int mYear, int mMonth);
+    // Days of the month before (December of the year before for January).
+    Q_INVOKABLE int GetPreMonDays(int mYear, int mMonth);
+    Q_INVOKABLE QString GetLunarDate(int year, int month, int day);
+    Q_INVOKABLE QString GetLunarMonAndDay(int year, int month, int day);
 
 signals:
     // Emitted only by SystemSignalItemstatusChanged.

@@ -15,7 +15,9 @@ libmosquitto-dev mosquitto
 protobuf-compiler libprotobuf-dev libqrencode-dev
 fonts-font-awesome
 libbenchmark-dev
-openssl xvfb xauth
+openssl xvfb xauth xdotool imagemagick x11-utils
+mosquitto-clients zbar-tools qrencode faketime fonts-wqy-zenhei
+iproute2 util-linux procps
 python3 python3-ephem
 g++-mingw-w64-x86-64 wine64
 "

@@ -12,6 +12,7 @@
 #include "logcapture.h"
 #include "tempworkdir.h"
 #include "testmain.h"
+#include "ui/date.h"
 
 #include <QtTest>
 
@@ -63,6 +64,8 @@ private slots:
     void seasonSettingMakesTheSeasonCurrent();
     void settingsReachTheFileOnlyOnSave();
     void meetingBookingStopsAtTenMeetings();
+    void calendarQueriesForwardToTheCalendar_data();
+    void calendarQueriesForwardToTheCalendar();
 
 private:
     QStringList linesStartingWith(const QString &prefix) const
@@ -383,6 +386,35 @@ void ItemStateTest::meetingBookingStopsAtTenMeetings()
     QCOMPARE(booked.count(), 10);
     QCOMPARE(mItems->GetMeetingCount(), 10);
     QCOMPARE(mItems->GetTimerTotalCount(), timersBefore + 20);
+}
+
+void ItemStateTest::calendarQueriesForwardToTheCalendar_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("preMonDays");
+    QTest::addColumn<int>("firstWeekDay");
+    QTest::addColumn<int>("monthDays");
+    QTest::newRow("March of a leap year") << 2024 << 3 << 29 << 5 << 31;
+    QTest::newRow("March of a common year") << 2023 << 3 << 28 << 3 << 31;
+    QTest::newRow("January looks at December before") << 2024 << 1 << 31 << 1 << 31;
+    QTest::newRow("February 2024") << 2024 << 2 << 31 << 4 << 29;
+}
+
+void ItemStateTest::calendarQueriesForwardToTheCalendar()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, preMonDays);
+    QFETCH(int, firstWeekDay);
+    QFETCH(int, monthDays);
+    QCOMPARE(mItems->GetPreMonDays(year, month), preMonDays);
+    QCOMPARE(mItems->GetWeekDay(year, month), firstWeekDay);
+    QCOMPARE(mItems->GetMonthDays(year, month), monthDays);
+    // The lunar new year of 2024 fell on 10 February.
+    QCOMPARE(mItems->GetLunarMonAndDay(2024, 2, 10), Date::getLunarMonAndDay(2024, 2, 10));
+    QVERIFY(!mItems->GetLunarMonAndDay(2024, 2, 10).isEmpty());
+    QCOMPARE(mItems->GetLunarDate(2024, 2, 10), QString::fromUtf8("春节"));
 }
 
 KELVARA_TEST_MAIN(ItemStateTest)
