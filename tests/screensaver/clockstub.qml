@@ -1,0 +1,18 @@
+// Stands in for the clock page: a meeting card that the test shows and taps.
+import QtQuick 2.15
+
+Rectangle {
+    width: 720
+    height: 720
+    color: "navy"
+
+    property bool meetingShown: false
+    signal qmlSignal(string msg)
+
+    function getShowAttrFunction(key) {
+        return meetingShown
+    }
+    function tapMeetingCard(code) {
+        qmlSignal(code)
+    }
+}
