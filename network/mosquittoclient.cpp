@@ -1,0 +1,288 @@
+#include "network/mosquittoclient.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QRandomGenerator>
+
+#include <mosquitto.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// How long one turn of the network loop may wait for the socket; a stop
+// request is seen within this time (messages to send wake it at once).
+const int kLoopTimeoutMs = 100;
+// Turns the loop may take to send the DISCONNECT once a stop is asked for.
+const int kDrainTurns = 10;
+
+void initLibraryOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+QString errorText(int rc)
+{
+    return QString::fromUtf8(mosquitto_strerror(rc));
+}
+
+} // namespace
+
+class MosquittoClient::Session
+{
+public:
+    Session(MosquittoClient *owner, quint64 id, const QString &host, quint16 port,
+            const QString &userName, const QString &password)
+        : mOwner(owner)
+        , mId(id)
+        , mHost(host.toUtf8())
+        , mPort(port)
+    {
+        mMosq = mosquitto_new(MosquittoClient::clientId().toLatin1().constData(), true, this);
+        if (!mMosq)
+            return;
+        mosquitto_int_option(mMosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+        // This thread and the session's worker both use the handle; the
+        // worker alone runs the loop, which then also does every write.
+        mosquitto_threaded_set(mMosq, true);
+        const QByteArray user = userName.toUtf8();
+        const QByteArray pass = password.toUtf8();
+        mosquitto_username_pw_set(mMosq, user.isEmpty() ? nullptr : user.constData(),
+                                  pass.isEmpty() ? nullptr : pass.constData());
+        mosquitto_connect_callback_set(mMosq, &Session::onConnect);
+        mosquitto_message_callback_set(mMosq, &Session::onMessage);
+    }
+
+    ~Session()
+    {
+        requestStop();
+        join();
+        if (mMosq)
+            mosquitto_destroy(mMosq);
+    }
+
+    quint64 id() const { return mId; }
+    struct mosquitto *handle() const { return mMosq; }
+
+    void start()
+    {
+        if (!mMosq) {
+            post(Event::Ended, QByteArray(), QStringLiteral("mqtt client could not be created"));
+            return;
+        }
+        mThread = std::thread([this] { run(); });
+    }
+
+    void requestStop() { mStop.store(true); }
+
+    void join()
+    {
+        if (mThread.joinable())
+            mThread.join();
+    }
+
+private:
+    void run()
+    {
+        QString reason;
+        int rc = mosquitto_connect(mMosq, mHost.constData(), mPort, kKeepAliveSeconds);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            reason = QStringLiteral("mqtt connection failed: ") + errorText(rc);
+        } else {
+            bool disconnectSent = false;
+            int drained = 0;
+            for (;;) {
+                if (mStop.load() && !disconnectSent) {
+                    mosquitto_disconnect(mMosq);
+                    disconnectSent = true;
+                }
+                rc = mosquitto_loop(mMosq, kLoopTimeoutMs, 1);
+                if (mRefusal != 0) {
+                    reason = QStringLiteral("mqtt connection refused: ")
+                        + QString::fromUtf8(mosquitto_connack_string(mRefusal));
+                    break;
+                }
+                if (rc != MOSQ_ERR_SUCCESS) {
+                    if (!disconnectSent)
+                        reason = QStringLiteral("mqtt connection lost: ") + errorText(rc);
+                    break;
+                }
+                if (disconnectSent && ++drained > kDrainTurns)
+                    break;
+            }
+        }
+        post(Event::Ended, QByteArray(), reason);
+    }
+
+    // Hands news to the owner's thread; events of one worker keep their order.
+    void post(Event event, const QByteArray &payload, const QString &text)
+    {
+        MosquittoClient *owner = mOwner;
+        const quint64 id = mId;
+        QMetaObject::invokeMethod(
+            owner, [owner, id, event, payload, text] { owner->onSessionEvent(id, event, payload, text); },
+            Qt::QueuedConnection);
+    }
+
+    static void onConnect(struct mosquitto *, void *obj, int rc)
+    {
+        auto *self = static_cast<Session *>(obj);
+        if (rc == 0)
+            self->post(Event::Connected, QByteArray(), QString());
+        else
+            self->mRefusal = rc;
+    }
+
+    static void onMessage(struct mosquitto *, void *obj, const struct mosquitto_message *msg)
+    {
+        auto *self = static_cast<Session *>(obj);
+        self->post(Event::Message,
+                   QByteArray(static_cast<const char *>(msg->payload), msg->payloadlen),
+                   QString::fromUtf8(msg->topic));
+    }
+
+    MosquittoClient *const mOwner;
+    const quint64 mId;
+    const QByteArray mHost;
+    const quint16 mPort;
+    struct mosquitto *mMosq = nullptr;
+    std::thread mThread;
+    std::atomic<bool> mStop{false};
+    int mRefusal = 0; // CONNACK code of a refused login; worker thread only
+};
+
+MosquittoClient::MosquittoClient(QObject *parent)
+    : QObject(parent)
+{
+    initLibraryOnce();
+}
+
+MosquittoClient::~MosquittoClient()
+{
+    // The sessions' destructors stop and join their workers.
+    mSession.reset();
+    mRetired.clear();
+}
+
+QString MosquittoClient::clientId()
+{
+    static const QString id = [] {
+        quint32 words[4];
+        QRandomGenerator::system()->fillRange(words);
+        QString text;
+        for (quint32 w : words)
+            text += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
+        return text;
+    }();
+    return id;
+}
+
+namespace {
+
+// Valid UTF-8 of 1 to 65535 bytes without NUL, that the library's check of a
+// topic name or of a filter accepts.
+bool isValidTopic(const QString &topic, int (*check)(const char *, size_t))
+{
+    const QByteArray bytes = topic.toUtf8();
+    return !bytes.isEmpty() && bytes.size() <= MosquittoClient::kMaxTopicBytes
+        && !bytes.contains('\0') && QString::fromUtf8(bytes) == topic
+        && mosquitto_validate_utf8(bytes.constData(), bytes.size()) == MOSQ_ERR_SUCCESS
+        && check(bytes.constData(), size_t(bytes.size())) == MOSQ_ERR_SUCCESS;
+}
+
+} // namespace
+
+bool MosquittoClient::isValidTopicName(const QString &topic)
+{
+    return isValidTopic(topic, &mosquitto_pub_topic_check2);
+}
+
+bool MosquittoClient::isValidTopicFilter(const QString &filter)
+{
+    return isValidTopic(filter, &mosquitto_sub_topic_check2);
+}
+
+void MosquittoClient::connectToHost(const QString &host, quint16 port, const QString &userName,
+                                    const QString &password)
+{
+    if (mState != State::Disconnected)
+        return;
+    mState = State::Connecting;
+    mSession = std::make_unique<Session>(this, mNextSessionId++, host, port, userName, password);
+    mSession->start();
+}
+
+void MosquittoClient::disconnectFromHost()
+{
+    if (mState == State::Disconnected)
+        return;
+    if (mSession) {
+        mSession->requestStop();
+        mRetired.push_back(std::move(mSession));
+    }
+    mState = State::Disconnected;
+    emit disconnected();
+}
+
+bool MosquittoClient::subscribe(const QString &filter, int qos)
+{
+    if (mState != State::Connected || !isValidTopicFilter(filter))
+        return false;
+    return mosquitto_subscribe(mSession->handle(), nullptr, filter.toUtf8().constData(), qos)
+        == MOSQ_ERR_SUCCESS;
+}
+
+int MosquittoClient::publish(const QString &topic, const QByteArray &payload, int qos, bool retain)
+{
+    if (mState != State::Connected || !isValidTopicName(topic))
+        return -1;
+    int mid = 0;
+    const int rc = mosquitto_publish(mSession->handle(), &mid, topic.toUtf8().constData(),
+                                     payload.size(), payload.constData(), qos, retain);
+    return rc == MOSQ_ERR_SUCCESS ? mid : -1;
+}
+
+void MosquittoClient::onSessionEvent(quint64 sessionId, Event event, const QByteArray &payload,
+                                     const QString &text)
+{
+    if (!mSession || mSession->id() != sessionId) {
+        // A session disconnected earlier: only its end matters, to free it.
+        if (event == Event::Ended)
+            reap(sessionId);
+        return;
+    }
+    switch (event) {
+    case Event::Connected:
+        if (mState == State::Connecting) {
+            mState = State::Connected;
+            emit connected();
+        }
+        break;
+    case Event::Message:
+        if (mState == State::Connected)
+            emit messageReceived(payload, text);
+        break;
+    case Event::Ended: {
+        if (!text.isEmpty())
+            qDebug().noquote() << text;
+        std::unique_ptr<Session> done = std::move(mSession);
+        done.reset(); // its worker has posted its last word; the join is short
+        mState = State::Disconnected;
+        emit disconnected();
+        break;
+    }
+    }
+}
+
+void MosquittoClient::reap(quint64 sessionId)
+{
+    for (auto it = mRetired.begin(); it != mRetired.end(); ++it) {
+        if ((*it)->id() == sessionId) {
+            mRetired.erase(it);
+            return;
+        }
+    }
+}
