@@ -295,6 +295,7 @@ void ChangeItemState::cfg_SetCustomLock(int lock) { mConfig->setCustomLock(lock)
 int ChangeItemState::cfg_GetCustomLock() { return mConfig->getCustomLock(); }
 QString ChangeItemState::cfg_GetSystem() { return mConfig->getSystem(); }
 QString ChangeItemState::cfg_GetDefPwd() { return mConfig->getPassword(); }
+QString ChangeItemState::cfg_GetTestPwd() { return mConfig->getTestPassword(); }
 void ChangeItemState::cfg_SetDefPwd(const QString &pwd) { mConfig->setPassword(pwd); }
 void ChangeItemState::cfg_SetScreenSave(int tmp) { mConfig->setScreenSave(tmp); }
 int ChangeItemState::cfg_GetScreenSave() { return mConfig->getLocalScreenSave(); }

@@ -131,6 +131,7 @@ public:
     Q_INVOKABLE int cfg_GetCustomLock();
     Q_INVOKABLE QString cfg_GetSystem();
     Q_INVOKABLE QString cfg_GetDefPwd();
+    Q_INVOKABLE QString cfg_GetTestPwd();
     Q_INVOKABLE void cfg_SetDefPwd(const QString &pwd);
     // Makes the season current in the device layer, then stores it.
     Q_INVOKABLE void cfg_SetSeason(const QString &sea);

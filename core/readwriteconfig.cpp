@@ -32,6 +32,7 @@ const char kCustomLock[] = "customlock";
 const char kScreenSave[] = "screensave";
 const char kDefPwd[] = "defpwd";
 const char kSystem[] = "system";
+const char kTestPwd[] = "testpwd";
 const char kDeviceId[] = "deviceid";
 const char kWifiStates[] = "wifistates";
 const char kWifiSsid[] = "wifissid";
@@ -229,6 +230,16 @@ int ReadWriteConfig::getCustomLock() const { return intValue(kProperties, kCusto
 int ReadWriteConfig::getScreenSave() const { return intValue(kProperties, kScreenSave); }
 QString ReadWriteConfig::getPassword() const { return value(kProperties, kDefPwd); }
 QString ReadWriteConfig::getSystem() const { return value(kProperties, kSystem); }
+
+QString ReadWriteConfig::getTestPassword() const
+{
+    QReadLocker locker(&mLock);
+    const QDomElement key = mDocument.documentElement()
+                                .firstChildElement(QLatin1String(kProperties))
+                                .firstChildElement(QLatin1String(kTestPwd));
+    // Panels whose file names no test code keep the one they always had.
+    return key.isNull() ? QString::fromLatin1(kDefaultTestPassword) : key.text();
+}
 QString ReadWriteConfig::getWiFiSsid() const { return value(kNetwork, kWifiSsid); }
 QString ReadWriteConfig::getWiFiPassword() const { return value(kNetwork, kWifiPassword); }
 bool ReadWriteConfig::getRegisterStates() const { return flagValue(kPanel, kIsRegister); }

@@ -86,6 +86,10 @@ public:
     QString getDeviceID() const;
     QString getPassword() const;
     QString getSystem() const;
+    // The factory test code of the code entry page: "properties" /
+    // "testpwd", kDefaultTestPassword when the file has no such key.
+    QString getTestPassword() const;
+    static constexpr const char *kDefaultTestPassword = "7315";
     QString getWiFiSsid() const;
     QString getWiFiPassword() const;
     bool getWiFiStates() const;

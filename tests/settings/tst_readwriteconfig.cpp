@@ -40,6 +40,8 @@ QString readSetting(ReadWriteConfig &store, const QString &key)
         return store.getPassword();
     if (key == "system")
         return store.getSystem();
+    if (key == "testpwd")
+        return store.getTestPassword();
     if (key == "deviceid")
         return store.getDeviceID();
     if (key == "wifistates")
@@ -191,6 +193,15 @@ void ReadWriteConfigTest::lookupsFollowTheFileRules_data()
         << fixtures::gbkConfig() << "wifissid" << QString::fromUtf8("家里的网络");
     QTest::newRow("declared GBK code") << fixtures::gbkConfig() << "defpwd"
                                        << QString::fromUtf8("密码一二三");
+
+    QTest::newRow("test code of a file without one is the factory's")
+        << full << "testpwd" << "7315";
+    QTest::newRow("test code of the file")
+        << replaced(full, "<system>", "<testpwd>8642</testpwd><system>") << "testpwd" << "8642";
+    QTest::newRow("empty test code stays empty")
+        << replaced(full, "<system>", "<testpwd/><system>") << "testpwd" << "";
+    QTest::newRow("test code of an unreadable file is the factory's")
+        << QByteArray("<config><properties>") << "testpwd" << "7315";
 }
 
 void ReadWriteConfigTest::lookupsFollowTheFileRules()
