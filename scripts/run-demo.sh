@@ -9,8 +9,5 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 
-if [ ! -x build/main/kelvara ]; then
-    echo "kelvara's start-up is not built yet: everything else was built."
-    exit 0
-fi
-cd demo && exec ../build/main/kelvara
+cmake --build build --target demo
+cd build/demo/run && exec ../../main/kelvara

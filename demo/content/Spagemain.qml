@@ -1,0 +1,255 @@
+// The demo's main page: one room page of tiles. Each tile switches its item
+// through ItemState and shows the item's state, which it reads by polling
+// (a board's status frame changes the state behind the page's back). The
+// page also hands the Wi-Fi state to the network bring-up, runs the
+// reachability check now and then, shows the air conditioner's room sensor
+// and opens the code page; when the administrator pages return, it saves
+// the settings.
+//
+// Tile i sits in column i % 4 and row i / 4, at x = 12 + 176 * column and
+// y = 120 + 136 * row, 168 x 128 (the demo script taps there).
+import QtQuick 2.12
+import ItemState 1.0
+import "support.js" as Support
+
+Rectangle {
+    id: mainPage
+    objectName: "mainPage"
+    width: 720
+    height: 720
+    color: "#10161C"
+
+    property var commonParam: ""
+    property var parentPage: null
+    signal callBack(string msg)
+
+    property int pollTick: 0
+    property string wifiState: ""
+    property string roomClimate: ""
+
+    readonly property string iconLight: "\uf0eb"
+    readonly property string iconScene: "\uf0d0"
+    readonly property string iconOpen: "\uf077"
+    readonly property string iconClose: "\uf078"
+    readonly property string iconStop: "\uf04d"
+    readonly property string iconPower: "\uf011"
+    readonly property string iconFan: "\uf0e7"
+    readonly property string iconSnow: "\uf2dc"
+    readonly property string iconHeat: "\uf06d"
+    readonly property string iconAuto: "\uf021"
+    readonly property string iconWifi: "\uf1eb"
+    readonly property string iconSettings: "\uf013"
+
+    // kind "switch" toggles the item; "command" always sends 1 (curtain
+    // commands, scenes); "power" is the air conditioner's power item, whose
+    // state 1 means switched off.
+    readonly property var tiles: [
+        {item: "0x0101", name: "Hall light", icon: iconLight, kind: "switch"},
+        {item: "0x0102", name: "Dining light", icon: iconLight, kind: "switch"},
+        {item: "0x0103", name: "Bedroom light", icon: iconLight, kind: "switch"},
+        {item: "0x0131", name: "Evening", icon: iconScene, kind: "command"},
+        {item: "0x0111", name: "Curtain open", icon: iconOpen, kind: "command"},
+        {item: "0x0112", name: "Curtain close", icon: iconClose, kind: "command"},
+        {item: "0x0113", name: "Curtain stop", icon: iconStop, kind: "command"},
+        {item: "0x0132", name: "All off", icon: iconScene, kind: "command"},
+        {item: "0x0127", name: "Air con", icon: iconPower, kind: "power"},
+        {item: "0x0121", name: "Fan 1", icon: iconFan, kind: "command"},
+        {item: "0x0122", name: "Fan 2", icon: iconFan, kind: "command"},
+        {item: "0x0123", name: "Fan 3", icon: iconFan, kind: "command"},
+        {item: "0x0124", name: "Auto", icon: iconAuto, kind: "command"},
+        {item: "0x0125", name: "Cool", icon: iconSnow, kind: "switch"},
+        {item: "0x0126", name: "Heat", icon: iconHeat, kind: "switch"}
+    ]
+
+    ItemState {
+        id: itobj
+        onWiFiStatusSignal: {
+            mainPage.wifiState = status
+            if (typeof itobj.wifiStatusChanged === "function")
+                itobj.wifiStatusChanged(status)
+        }
+    }
+
+    function shownOn(kind, state) {
+        return kind === "power" ? state === 0 : state === 1
+    }
+
+    function tap(tile) {
+        itobj.PlayKeySound()
+        var state = itobj.GetItemState(tile.item)
+        if (tile.kind === "switch")
+            itobj.SetItemState(tile.item, state === 1 ? 0 : 1)
+        else if (tile.kind === "power")
+            itobj.SetItemState(tile.item, state === 0 ? 1 : 0)
+        else
+            itobj.SetItemState(tile.item, 1)
+        pollTick++
+    }
+
+    function readClimate() {
+        var temp = itobj.GetArcCurrTemp("0x05", 1)
+        var humi = itobj.GetArcCurrHumi("0x05", 1)
+        roomClimate = (temp / 10).toFixed(1) + " °C   " + (humi / 10).toFixed(1) + " %"
+    }
+
+    function doCallBackWord(msg) {
+        console.log("msg = " + msg)
+    }
+
+    Timer {
+        interval: 500
+        running: true
+        repeat: true
+        onTriggered: mainPage.pollTick++
+    }
+
+    Timer {
+        interval: 5000
+        running: true
+        repeat: true
+        triggeredOnStart: true
+        onTriggered: mainPage.readClimate()
+    }
+
+    Timer {
+        interval: 30000
+        running: true
+        repeat: true
+        onTriggered: {
+            if (typeof itobj.onNetWorkSlot === "function")
+                itobj.onNetWorkSlot()
+        }
+    }
+
+    Timer {
+        interval: 1000
+        running: true
+        repeat: true
+        triggeredOnStart: true
+        onTriggered: {
+            var now = new Date()
+            clock.text = Qt.formatTime(now, "hh:mm")
+            date.text = Qt.formatDate(now, "yyyy-MM-dd")
+        }
+    }
+
+    Text {
+        id: clock
+        x: 24
+        y: 18
+        color: "#FFFFFF"
+        font.pixelSize: 56
+        font.bold: true
+    }
+
+    Text {
+        id: date
+        x: 214
+        y: 28
+        color: "#A0AAB4"
+        font.pixelSize: 22
+    }
+
+    Text {
+        x: 214
+        y: 60
+        color: "#33FFCC"
+        font.pixelSize: 22
+        text: mainPage.roomClimate
+    }
+
+    Text {
+        x: 520
+        y: 30
+        color: mainPage.wifiState === "COMPLETED" ? "#33FFCC" : "#5A646E"
+        font.family: "FontAwesome"
+        font.pixelSize: 40
+        text: mainPage.iconWifi
+    }
+
+    Rectangle {
+        id: settingsButton
+        x: 600
+        y: 14
+        width: 100
+        height: 90
+        radius: 8
+        color: settingsArea.pressed ? "#33FFCC" : "#2A3038"
+        Text {
+            anchors.centerIn: parent
+            color: "#FFFFFF"
+            font.family: "FontAwesome"
+            font.pixelSize: 44
+            text: mainPage.iconSettings
+        }
+        MouseArea {
+            id: settingsArea
+            anchors.fill: parent
+            onClicked: Support.goDoWithParamAndCallbackFun("InputPasswordPage.qml", pageHost,
+                                                          mainPage.doCallBackWord, "mainpage")
+        }
+    }
+
+    Repeater {
+        model: mainPage.tiles
+        delegate: Rectangle {
+            id: tile
+            readonly property var entry: modelData
+            readonly property int itemState: {
+                mainPage.pollTick
+                return itobj.GetItemState(entry.item)
+            }
+            readonly property bool on: mainPage.shownOn(entry.kind, itemState)
+            objectName: "tile_" + entry.item
+            x: 12 + 176 * (index % 4)
+            y: 120 + 136 * Math.floor(index / 4)
+            width: 168
+            height: 128
+            radius: 8
+            color: on ? "#33FFCC" : (itemState === 2 ? "#4A4A52" : "#2A3038")
+
+            Text {
+                x: 16
+                y: 14
+                color: tile.on ? "#10161C" : "#FFFFFF"
+                font.family: "FontAwesome"
+                font.pixelSize: 40
+                text: tile.entry.icon
+            }
+            Text {
+                x: 96
+                y: 22
+                color: tile.on ? "#10161C" : "#A0AAB4"
+                font.pixelSize: 20
+                font.bold: true
+                text: tile.itemState === 2 ? "?" : (tile.on ? "ON" : "OFF")
+            }
+            Text {
+                x: 16
+                y: 80
+                width: 144
+                elide: Text.ElideRight
+                color: tile.on ? "#10161C" : "#FFFFFF"
+                font.pixelSize: 22
+                text: tile.entry.name
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: mainPage.tap(tile.entry)
+            }
+        }
+    }
+
+    // The pages opened from here are children of this item, above the tiles.
+    // When the administrator pages close, whatever they changed is saved.
+    Item {
+        id: pageHost
+        anchors.fill: parent
+        property int pages: 0
+        onChildrenChanged: {
+            if (children.length < pages)
+                itobj.cfg_SaveConfigFile()
+            pages = children.length
+        }
+    }
+}

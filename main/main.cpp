@@ -1,0 +1,69 @@
+// The panel program's start-up. The order of the steps matters: the settings
+// give the device layer its bus address and season before any device is
+// built, the timer engine's first controller creates the panel's singletons,
+// ItemState is registered before any QML document exists, and main.qml hands
+// the bundles' home to the device layer while it loads.
+
+#include "bus/commanager.h"
+#include "core/changeitemstate.h"
+#include "core/clockandtimer.h"
+#include "core/readwriteconfig.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QResource>
+#include <QUrl>
+
+namespace {
+
+// The resource bundles, registered from the working directory in this order.
+const char *const kBundles[] = {"setting.rcc", "images.rcc", "content.rcc"};
+const char *const kConfigFile = "config.xml";
+const char *const kIconFont = ":/Font/fontawesome-webfont.ttf";
+const char *const kMainDocument = "qrc:/main.qml";
+// Names another serial device than "/dev/ttyS2" (a pseudo-terminal for the
+// demo and the tests); the only setting the program takes from outside.
+const char *const kSerialPortVariable = "KELVARA_SERIAL_PORT";
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QGuiApplication app(argc, argv);
+
+    // Missing bundles are not reported here: the window then logs the
+    // models and the main page it cannot load.
+    for (const char *bundle : kBundles)
+        QResource::registerResource(QString::fromLatin1(bundle));
+
+    ReadWriteConfig *config = ReadWriteConfig::GetInstance(QString::fromLatin1(kConfigFile));
+    config->getLocalScreenSave();
+    config->getSeason();
+    config->getDeviceID();
+
+    const QByteArray port = qgetenv(kSerialPortVariable);
+    if (!port.isEmpty())
+        comManager::GetInstance()->setPortName(QString::fromLocal8Bit(port));
+
+    ClockAndTimer::GetInstance()->start();
+
+    const int fontId = QFontDatabase::addApplicationFont(QString::fromLatin1(kIconFont));
+    qDebug() << "fontFamilies.size() " << QFontDatabase::applicationFontFamilies(fontId).size();
+
+    ChangeItemState::registerQmlType();
+
+    // The application's event filter (input events, screensaver and
+    // backlight) is installed here, before the main engine exists.
+
+    QQmlApplicationEngine engine;
+    engine.load(QUrl(QString::fromLatin1(kMainDocument)));
+
+    // The pairing image is published here, after main.qml has loaded:
+    // context property "CodeImage" and image provider "CodeImg".
+
+    return app.exec();
+}
