@@ -1,0 +1,144 @@
+#include "qmltestrig.h"
+
+#include "core/changeitemstate.h"
+#include "core/readwriteconfig.h"
+#include "demo/placeholder.h"
+#include "tempworkdir.h"
+#include "testmain.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QResource>
+#include <QtQuickTest>
+
+#include <cstdio>
+
+namespace {
+
+struct WarningCount
+{
+    QMutex lock;
+    QStringList seen;
+    QStringList expected;
+};
+
+// Never freed: it outlives every engine that reports into it.
+WarningCount &warnings()
+{
+    static WarningCount *const w = new WarningCount;
+    return *w;
+}
+
+} // namespace
+
+void watchQmlWarnings(QQmlEngine *engine)
+{
+    QObject::connect(engine, &QQmlEngine::warnings, [](const QList<QQmlError> &errors) {
+        WarningCount &w = warnings();
+        QMutexLocker locker(&w.lock);
+        for (const QQmlError &error : errors) {
+            const QString text = error.toString();
+            bool expected = false;
+            for (const QString &part : qAsConst(w.expected))
+                expected = expected || text.contains(part);
+            if (!expected)
+                w.seen << text;
+        }
+    });
+}
+
+void expectQmlWarning(const QString &text)
+{
+    WarningCount &w = warnings();
+    QMutexLocker locker(&w.lock);
+    w.expected << text;
+}
+
+QStringList qmlWarnings()
+{
+    WarningCount &w = warnings();
+    QMutexLocker locker(&w.lock);
+    return w.seen;
+}
+
+KelvaraRig::KelvaraRig(const QString &workDir, QObject *parent)
+    : QObject(parent)
+    , mWorkDir(workDir)
+{
+}
+
+QColor KelvaraRig::placeholderColor(const QString &name) const
+{
+    return ::placeholderColor(name);
+}
+
+void KelvaraRig::expectWarning(const QString &text)
+{
+    expectQmlWarning(text);
+}
+
+QmlTestSetup::QmlTestSetup(const QStringList &bundles, const QString &configFile)
+    : mBundles(bundles)
+    , mConfigFile(configFile)
+{
+}
+
+QmlTestSetup::~QmlTestSetup()
+{
+    delete mWorkDir;
+}
+
+void QmlTestSetup::applicationAvailable()
+{
+    mWorkDir = new TempWorkDir;
+    QFile config(mConfigFile);
+    if (!mConfigFile.isEmpty() && config.open(QIODevice::ReadOnly))
+        mWorkDir->writeFile(QStringLiteral("config.xml"), config.readAll());
+    else
+        std::fprintf(stderr, "QML test rig: no settings file %s\n", qPrintable(mConfigFile));
+
+    // As the program starts: bundles at the resource root, then the settings
+    // with the bus address and the season in the device layer.
+    for (const QString &bundle : qAsConst(mBundles)) {
+        if (!bundle.isEmpty() && !QResource::registerResource(bundle))
+            std::fprintf(stderr, "QML test rig: cannot register %s\n", qPrintable(bundle));
+    }
+    ReadWriteConfig *store = ReadWriteConfig::GetInstance(QStringLiteral("config.xml"));
+    store->getLocalScreenSave();
+    store->getSeason();
+    store->getDeviceID();
+    ChangeItemState::registerQmlType();
+}
+
+void QmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)
+{
+    watchQmlWarnings(engine);
+    engine->rootContext()->setContextProperty(QStringLiteral("KelvaraRig"),
+                                              new KelvaraRig(mWorkDir->path(), engine));
+    // The pairing image's provider "CodeImg" is added to the engine here,
+    // as the program adds it after main.qml has loaded.
+}
+
+int kelvaraQuickTestMain(int argc, char *argv[], const char *name, const char *qmlFile,
+                         const char *bundles, const char *configFile)
+{
+    QGuiApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    QmlTestSetup setup(QString::fromLocal8Bit(bundles).split(QLatin1Char('|'), Qt::SkipEmptyParts),
+                       QString::fromLocal8Bit(configFile));
+    int rc = quick_test_main_with_setup(argc, argv, name, qmlFile, &setup);
+    const QStringList seen = qmlWarnings();
+    if (!seen.isEmpty()) {
+        std::fprintf(stderr, "FAIL! %d QML warning(s) during the run:\n", int(seen.size()));
+        for (const QString &line : seen)
+            std::fprintf(stderr, "    %s\n", qPrintable(line));
+        if (rc == 0)
+            rc = 1;
+    }
+    return kelvaraTestExit(rc);
+}

@@ -1,0 +1,103 @@
+#ifndef QMLTESTRIG_H
+#define QMLTESTRIG_H
+
+// The QML test rig: runs one Qt Quick Test file against the compiled-in QML,
+// the real ItemState and resource bundles built at build time.
+//
+// How a page test uses it. In the test folder's CMakeLists.txt, one CTest
+// entry per test file:
+//
+//     kelvara_add_qml_test(tst_clockpage QML tst_clockpage.qml)
+//
+// and in tst_clockpage.qml:
+//
+//     import QtQuick 2.12
+//     import QtTest 1.2
+//     import "qrc:/"                          // the compiled-in components
+//     import "qrc:/support.js" as Support
+//     TestCase {
+//         when: windowShown
+//         function test_x() {
+//             var page = createTemporaryObject(
+//                 Qt.createComponent("qrc:/ClockPage.qml"), parent)
+//             ...
+//         }
+//     }
+//
+// What the rig does before the test file loads:
+// - the working directory is a fresh temporary folder holding "config.xml"
+//   (the demo's, or the file given with CONFIG), loaded into the settings
+//   store as the program does at start-up;
+// - the bundles are registered at the resource root as the program does:
+//   the demo's "images.rcc" (a placeholder of every name in
+//   demo/images.txt) and the demo's "setting.rcc" and "content.rcc", or,
+//   with BUNDLES, folders of the test built into bundles instead of those two;
+// - ItemState 1.0 is the real controller;
+// - the context property "KelvaraRig" offers placeholderColor(name) (the
+//   colour of the demo's placeholder image of that name, to tell by one
+//   pixel which image is shown), expectWarning(text) and workDir.
+//
+// Any warning of the QML engine fails the run ("is not a type",
+// ReferenceError, TypeError, "Cannot open: qrc:/private_...", failed
+// assignments and every other error in a binding or handler). A test that
+// provokes one on purpose calls KelvaraRig.expectWarning(part of the text)
+// besides TestCase.ignoreWarning.
+//
+// Options of kelvara_add_qml_test: QML <file> (required), BUNDLES <folder>...,
+// CONFIG <config.xml>, XVFB (run on a private Xvfb screen with OpenGL instead
+// of the offscreen platform with the software renderer), TIMEOUT <seconds>.
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QQmlEngine;
+
+class KelvaraRig : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString workDir READ workDir CONSTANT)
+public:
+    explicit KelvaraRig(const QString &workDir, QObject *parent = nullptr);
+
+    QString workDir() const { return mWorkDir; }
+
+    Q_INVOKABLE QColor placeholderColor(const QString &name) const;
+    Q_INVOKABLE void expectWarning(const QString &text);
+
+private:
+    QString mWorkDir;
+};
+
+class QmlTestSetup : public QObject
+{
+    Q_OBJECT
+public:
+    QmlTestSetup(const QStringList &bundles, const QString &configFile);
+    ~QmlTestSetup() override;
+
+public slots:
+    void applicationAvailable();
+    void qmlEngineAvailable(QQmlEngine *engine);
+
+private:
+    QStringList mBundles;
+    QString mConfigFile;
+    class TempWorkDir *mWorkDir = nullptr;
+};
+
+// Counts every warning that the engine reports (errors in bindings and
+// handlers, ReferenceError, TypeError, "is not a type", "Cannot open: ...",
+// failed assignments), apart from those expected; the text of each is kept.
+void watchQmlWarnings(QQmlEngine *engine);
+// A warning containing the text is expected and not counted.
+void expectQmlWarning(const QString &text);
+QStringList qmlWarnings();
+
+// The test main: runs the file and fails the run on any QML warning.
+// bundles: paths of the bundles to register, separated by "|".
+int kelvaraQuickTestMain(int argc, char *argv[], const char *name, const char *qmlFile,
+                         const char *bundles, const char *configFile);
+
+#endif // QMLTESTRIG_H
