@@ -18,16 +18,10 @@ namespace {
 
 const char kItemOn[] = "on";
 const char kItemOff[] = "off";
-const int kDefaultPage = 1;
 
 QString itemChangedLine(const QString &itid)
 {
     return itid + QStringLiteral(" item states change");
-}
-
-bool isDecimalDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 } // namespace
@@ -138,17 +132,6 @@ void ChangeItemState::SystemSignalItemstatusChanged(const QString &itid, int sta
 {
     qDebug().noquote() << "SystemSignalItemstatusChanged running..." << itid;
     emit itemStateChanged(itid, status);
-}
-
-int ChangeItemState::pageOfItem(const QString &itid)
-{
-    if (itid.size() != 6 || !itid.startsWith(QLatin1String("0x")))
-        return kDefaultPage;
-    const QChar tens = itid.at(2);
-    const QChar units = itid.at(3);
-    if (!isDecimalDigit(tens) || !isDecimalDigit(units))
-        return 0;
-    return (tens.unicode() - '0') * 10 + (units.unicode() - '0');
 }
 
 void ChangeItemState::doChangeItemShow(const QString &itid, int state)

@@ -46,6 +46,8 @@ public:
     static constexpr int kQmlVersionMinor = 0;
     // Unknown items read as this state.
     static constexpr int kNoState = 2;
+    // Page of the item ids that carry none.
+    static constexpr int kDefaultPage = 1;
 
     // Made without a parent. The first instance of the process creates the
     // singletons that do not exist yet, in this order: the item-status model
@@ -81,8 +83,18 @@ public:
     // page state first, then the device. Ids "0x" + two decimal page digits +
     // two characters carry their page; any other id is on page 1.
     void doChangeItemShow(const QString &itid, int state);
-    // The page of an item id as doChangeItemShow reads it.
-    static int pageOfItem(const QString &itid);
+    // The page of an item id as doChangeItemShow reads it (inline, so that the
+    // message codec can be built without the rest of the controller).
+    static int pageOfItem(const QString &itid)
+    {
+        if (itid.size() != 6 || !itid.startsWith(QLatin1String("0x")))
+            return kDefaultPage;
+        const ushort tens = itid.at(2).unicode();
+        const ushort units = itid.at(3).unicode();
+        if (tens < '0' || tens > '9' || units < '0' || units > '9')
+            return 0;
+        return (tens - '0') * 10 + (units - '0');
+    }
 
     // ---- Sensors and air-conditioner values ----
     // devid: the device id as hexadecimal text; 0 without a bound sensor.
