@@ -1,0 +1,581 @@
+#include "network/composeandparsedata.h"
+
+#include "iotpayload.pb.h"
+#include "network/itemaccess.h"
+
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/wire_format_lite.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QThread>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using iotdatatypes::IotPayload;
+using iotdatatypes::IotPayload_IotMetric;
+
+const char kPanelLevel[] = "/panel/";
+const char kReplyTopicPrefix[] = "$EDC/vorna/";
+const char kReplyTopicMiddle[] = "/panel/REPLY/";
+const char kMethodGet[] = "GET";
+const char kMethodPut[] = "PUT";
+const char kCategorySwitchs[] = "switchs";
+const char kCategoryPage[] = "page";
+
+const char kMetricRequestId[] = "request.id";
+const char kMetricRequesterClientId[] = "requester.client.id";
+const char kMetricStatus[] = "status";
+const char kTypeString[] = "STRING";
+
+const char kCtrlGet[] = "get";
+const char kCtrlPut[] = "put";
+const char kCtrlReported[] = "reported";
+
+// The value-type names as the schema numbers them.
+const char *const kValueTypeNames[] = {"DOUBLE", "FLOAT", "INT64", "INT32",
+                                       "BOOL",   "STRING", "BYTES"};
+
+// The bytes before the first NUL, all of them when there is none.
+QByteArray upToNul(const QByteArray &data)
+{
+    const int nul = data.indexOf('\0');
+    return nul < 0 ? data : data.left(nul);
+}
+
+QByteArray toByteArray(const std::string &s)
+{
+    return QByteArray(s.data(), int(s.size()));
+}
+
+QString fromUtf8(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), int(s.size()));
+}
+
+// The length of the leading fields that are wholly present. A field cut
+// short is not decoded at all, rather than as far as its bytes go.
+int completeFieldsLength(const QByteArray &data)
+{
+    using google::protobuf::internal::WireFormatLite;
+    google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t *>(data.constData()),
+                                              data.size());
+    int end = 0;
+    for (;;) {
+        const uint32_t tag = in.ReadTag();
+        // 0: the end of the bytes, or a zero byte such as a LAN frame's
+        // trailer.
+        if (tag == 0 || !WireFormatLite::SkipField(&in, tag))
+            return end;
+        end = in.CurrentPosition();
+    }
+}
+
+} // namespace
+
+ComposeAndParseData::ComposeAndParseData(std::unique_ptr<ItemAccess> items)
+    : QObject(nullptr)
+    , m_itemState(std::move(items))
+{
+}
+
+ComposeAndParseData::~ComposeAndParseData()
+{
+    qDebug().noquote() << "~ComposeAndParseData did...";
+}
+
+// ---- IotPayload metrics and body ----
+
+int ComposeAndParseData::getValueType(const QByteArray &typeName)
+{
+    for (int i = 0; i < int(sizeof kValueTypeNames / sizeof *kValueTypeNames); ++i) {
+        if (typeName == kValueTypeNames[i])
+            return i;
+    }
+    return kValueTypeString;
+}
+
+QByteArray ComposeAndParseData::initIotMetricData(const QList<com_iotMetric> &metrics,
+                                                  const QString &body)
+{
+    IotPayload payload;
+    for (const com_iotMetric &m : metrics) {
+        IotPayload_IotMetric *metric = payload.add_metric();
+        const QByteArray name = m.metricName.toUtf8();
+        metric->set_name(name.constData(), size_t(name.size()));
+        const int type = getValueType(m.metricType.toUtf8());
+        metric->set_type(IotPayload_IotMetric::ValueType(type));
+        // Only text values are carried; the panel never fills the numeric
+        // ones.
+        if (type == kValueTypeString) {
+            const QByteArray value = m.metricValue.toUtf8();
+            metric->set_string_value(value.constData(), size_t(value.size()));
+        }
+    }
+    if (!body.isEmpty()) {
+        const QByteArray bytes = body.toUtf8();
+        payload.set_body(bytes.constData(), size_t(bytes.size()));
+    }
+    return toByteArray(payload.SerializePartialAsString());
+}
+
+void ComposeAndParseData::doParseResult(const QByteArray &data)
+{
+    doParseProtobufData(data);
+}
+
+void ComposeAndParseData::doParseProtobufData(const QByteArray &data)
+{
+    // Only this message's metrics count: a LAN worker's codec lives as long
+    // as the program and would otherwise collect every name ever sent.
+    m_metricHash.clear();
+
+    IotPayload payload;
+    // Partial on purpose: requests from existing clients lack required
+    // fields at times, and whatever decoded before an error is still used.
+    if (!payload.ParsePartialFromArray(data.constData(), data.size())) {
+        qDebug().noquote() << "IotPayload decoded in part only";
+        payload.ParsePartialFromArray(data.constData(), completeFieldsLength(data));
+    }
+
+    if (payload.has_body())
+        doParseJsonData(upToNul(toByteArray(payload.body())));
+    else
+        qDebug().noquote() << "no body";
+
+    for (const IotPayload_IotMetric &metric : payload.metric()) {
+        const QString name = fromUtf8(metric.name());
+        m_metricHash.insert(name, com_iotMetric{
+                                      name,
+                                      fromUtf8(IotPayload_IotMetric::ValueType_Name(metric.type())),
+                                      fromUtf8(metric.string_value())});
+    }
+}
+
+QString ComposeAndParseData::GetQStringValueFromKey(const QString &name) const
+{
+    const auto it = m_metricHash.constFind(name);
+    return it == m_metricHash.constEnd() ? QString("") : it->metricValue;
+}
+
+// ---- JSON request fields ----
+
+void ComposeAndParseData::doParseJsonData(const QByteArray &data)
+{
+    const QByteArray text = upToNul(data);
+    qDebug().noquote() << QStringLiteral("parse jsonData : ") + QString::fromUtf8(text);
+
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    if (document.isNull()) {
+        qDebug().noquote() << "===> please check the string ";
+        return;
+    }
+    if (document.isArray()) {
+        for (const QJsonValue &element : document.array()) {
+            if (element.isObject())
+                doParseJsonObjectData(element.toObject());
+        }
+    } else if (document.isObject()) {
+        doParseJsonObjectData(document.object());
+    }
+}
+
+void ComposeAndParseData::doParseJsonObjectData(const QJsonObject &object)
+{
+    const auto takeString = [&object](const char *key, QString &field) {
+        if (object.contains(QLatin1String(key)))
+            field = doGetJsonStringValue(object, QLatin1String(key));
+    };
+    const auto takeInt = [&object](const char *key, int &field) {
+        if (object.contains(QLatin1String(key)))
+            field = doGetJsonIntValue(object, QLatin1String(key));
+    };
+
+    // The order counts: "request" is applied after the block fields and
+    // before the item fields, so an outer "ctrl" overrides a nested one and a
+    // nested "Status" overrides an outer one.
+    takeInt("Blocknum", m_blockNum);
+    takeInt("Blocksize", blockSize);
+    takeString("Status", m_blockStatus);
+    const QLatin1String requestKey("request");
+    if (object.contains(requestKey)) {
+        const QJsonValue request = object.value(requestKey);
+        if (request.isObject())
+            doParseJsonObjectData(request.toObject());
+        else
+            qDebug().noquote() << QStringLiteral("request:") + request.toString();
+    }
+    takeString("ctrl", m_ctrl);
+    takeString("object", m_object);
+    if (object.contains(QLatin1String("value")))
+        m_valueList = doGetJsonArrayValue(object, QStringLiteral("value"));
+    takeString("status", m_status);
+    takeString("theme", m_theme);
+    takeString("date", m_date);
+    takeString("start_time", m_startTime);
+    takeString("end_time", m_endTime);
+    takeString("link_man", m_linkMan);
+    takeString("code", m_code);
+}
+
+QString ComposeAndParseData::doGetJsonStringValue(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString() : QString("");
+}
+
+int ComposeAndParseData::doGetJsonIntValue(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        return -1;
+    // A number outside int range has no int value; casting it would be
+    // undefined.
+    const double rounded = std::round(value.toDouble());
+    if (!std::isfinite(rounded) || rounded < double(INT_MIN) || rounded > double(INT_MAX))
+        return -1;
+    return int(rounded);
+}
+
+QJsonArray ComposeAndParseData::doGetJsonArrayValue(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isArray() ? value.toArray() : QJsonArray();
+}
+
+// ---- MQTT requests ----
+
+void ComposeAndParseData::doParseData(const QByteArray &message, const QString &topic)
+{
+    doParseResult(message);
+    doParseTopic(topic);
+}
+
+void ComposeAndParseData::doParseTopic(const QString &topic)
+{
+    const QStringList halves = topic.split(QLatin1String(kPanelLevel), Qt::KeepEmptyParts,
+                                           Qt::CaseSensitive);
+    if (halves.size() != 2)
+        return;
+
+    // Empty levels fill nothing: "GET//switchs" is GET switchs.
+    QString method;
+    QString category;
+    QString id;
+    for (const QString &piece : halves.at(1).split(QLatin1Char('/'), Qt::KeepEmptyParts)) {
+        if (method.isEmpty())
+            method = piece;
+        else if (category.isEmpty())
+            category = piece;
+        else if (id.isEmpty())
+            id = piece;
+        else
+            break;
+    }
+    commonParseGetTopic(method, category, id);
+}
+
+void ComposeAndParseData::commonParseGetTopic(const QString &method, const QString &category,
+                                              const QString &id)
+{
+    if (method == QLatin1String(kMethodGet)) {
+        if (category == QLatin1String(kCategorySwitchs))
+            doGetWorkForSwitchsRequest(id);
+        else if (category == QLatin1String(kCategoryPage))
+            doGetWorkForPageRequest(id);
+        // "airconditions", "lights" and any other category: no operation.
+    } else if (method == QLatin1String(kMethodPut)) {
+        if (!id.isEmpty() && category == QLatin1String(kCategorySwitchs))
+            doSetWorkForSwitchsRequest(id);
+    }
+}
+
+QString ComposeAndParseData::requestReplyTopic() const
+{
+    return QLatin1String(kReplyTopicPrefix) + GetQStringValueFromKey(kMetricRequesterClientId)
+        + QLatin1String(kReplyTopicMiddle) + GetQStringValueFromKey(kMetricRequestId);
+}
+
+QString ComposeAndParseData::itemStatusText(int state) const
+{
+    return QLatin1String(state == 1 ? kStatusOn : kStatusOff);
+}
+
+void ComposeAndParseData::doGetWorkForSwitchsRequest(const QString &id)
+{
+    m_replyTopic = requestReplyTopic();
+    m_metricList.clear();
+    if (!id.isEmpty()) {
+        m_metricList.append(com_iotMetric{kMetricStatus, kTypeString,
+                                          itemStatusText(m_itemState->GetItemState(id))});
+    } else {
+        for (const com_iotMetric &item : m_itemState->GetItemList())
+            m_metricList.append(com_iotMetric{item.metricName, kTypeString, item.metricValue});
+    }
+    m_replyPayload = initIotMetricData(m_metricList, QString());
+}
+
+void ComposeAndParseData::doGetWorkForPageRequest(const QString &pageid)
+{
+    m_replyTopic = requestReplyTopic();
+    m_metricList.clear();
+    QJsonArray items;
+    for (const QJsonValue &element : m_valueList) {
+        const QString id = element.toString();
+        // Page replies call every state but 0 "on", as the page list does.
+        const QString status =
+                QLatin1String(m_itemState->GetItemState(id) != 0 ? kStatusOn : kStatusOff);
+        m_metricList.append(com_iotMetric{id, QString(), status});
+        items.append(doCreateItemJson(pageid, QString(), QString(), id, status));
+    }
+    m_replyPayload = initIotMetricData(m_metricList, jsonReply(items));
+}
+
+void ComposeAndParseData::doSetWorkForSwitchsRequest(const QString &id)
+{
+    const QString status = GetQStringValueFromKey(kMetricStatus);
+    const int page = ChangeItemState::pageOfItem(id);
+    m_itemState->doChangeItemShow(id, status == QLatin1String(kStatusOn) ? 1 : 0);
+    m_replyTopic = requestReplyTopic();
+
+    m_metricList.clear();
+    const QString text = itemStatusText(m_itemState->GetItemLocalState(page, id));
+    qDebug().noquote() << QStringLiteral("item_id_state = ") + text;
+    m_metricList.append(com_iotMetric{kMetricStatus, kTypeString, text});
+    m_replyPayload = initIotMetricData(m_metricList, QString());
+}
+
+QJsonObject ComposeAndParseData::doCreateItemJson(const QString &pageid, const QString &groupid,
+                                                  const QString &groupattr,
+                                                  const QString &itemid,
+                                                  const QString &status) const
+{
+    QJsonObject item;
+    if (m_ctrl == QLatin1String(kCtrlGet)) {
+        item.insert(QStringLiteral("pageid"), pageid);
+        item.insert(QStringLiteral("groupid"), groupid);
+        item.insert(QStringLiteral("groupattr"), groupattr);
+        item.insert(QStringLiteral("itemid"), itemid);
+        item.insert(QStringLiteral("status"), status);
+    } else if (m_ctrl == QLatin1String(kCtrlPut) || m_ctrl == QLatin1String(kCtrlReported)) {
+        item.insert(QStringLiteral("itemid"), itemid);
+        item.insert(QStringLiteral("status"), status);
+    }
+    return item;
+}
+
+QString ComposeAndParseData::jsonReply(const QJsonArray &items) const
+{
+    // QJsonObject keeps its keys sorted, so the text has them in ascending
+    // order as the clients expect.
+    QJsonObject root;
+    root.insert(m_object, items);
+    return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
+}
+
+// ---- LAN frames ----
+
+QByteArray ComposeAndParseData::doCreateData(int command, int type, const QByteArray &payload)
+{
+    const quint32 length = quint32(payload.size()) + kFrameTrailerSize;
+    QByteArray frame;
+    frame.reserve(kFrameHeaderSize + payload.size() + kFrameTrailerSize);
+    frame.append(char(kFrameHead1));
+    frame.append(char(kFrameHead2));
+    frame.append(char((command >> 8) & 0xFF));
+    frame.append(char(command & 0xFF));
+    frame.append(char(type & 0xFF));
+    frame.append(char((length >> 24) & 0xFF));
+    frame.append(char((length >> 16) & 0xFF));
+    frame.append(char((length >> 8) & 0xFF));
+    frame.append(char(length & 0xFF));
+    frame.append(payload);
+    frame.append('\0');
+    frame.append(char(getXORresult(payload)));
+    return frame;
+}
+
+uchar ComposeAndParseData::getXORresult(const QByteArray &data)
+{
+    uchar result = 0;
+    for (const char c : data)
+        result ^= uchar(c);
+    return result;
+}
+
+QByteArray ComposeAndParseData::doParseTCPDataForByte(const QByteArray &chunk)
+{
+    const uchar *bytes = reinterpret_cast<const uchar *>(chunk.constData());
+    const int size = chunk.size();
+    int p = 0;
+    while (p < size && m_dataParserStatus != kStateFrameComplete) {
+        switch (m_dataParserStatus) {
+        case 0: {
+            const void *head = std::memchr(bytes + p, kFrameHead1, size_t(size - p));
+            if (!head) {
+                p = size;
+                break;
+            }
+            p = int(static_cast<const uchar *>(head) - bytes) + 1;
+            m_dataParserStatus = 1;
+            break;
+        }
+        case 1: {
+            const uchar byte = bytes[p++];
+            // Noise that ends in FA must not hide the frame that follows.
+            if (byte == kFrameHead2)
+                m_dataParserStatus = 2;
+            else if (byte != kFrameHead1)
+                m_dataParserStatus = 0;
+            break;
+        }
+        case 2:
+            m_frameCommand = bytes[p++] << 8;
+            m_dataParserStatus = 3;
+            break;
+        case 3:
+            m_frameCommand += bytes[p++];
+            m_dataParserStatus = 4;
+            break;
+        case 4:
+            m_frameType = bytes[p++];
+            m_dataParserStatus = 5;
+            break;
+        case 5:
+            m_frameLength = quint32(bytes[p++]) << 24;
+            m_dataParserStatus = 6;
+            break;
+        case 6:
+            m_frameLength |= quint32(bytes[p++]) << 16;
+            m_dataParserStatus = 7;
+            break;
+        case 7:
+            m_frameLength |= quint32(bytes[p++]) << 8;
+            m_dataParserStatus = 8;
+            break;
+        case 8:
+            m_frameLength |= quint32(bytes[p++]);
+            m_framePayload.clear();
+            m_pendingLength = m_frameLength;
+            if (m_frameLength > kMaxFrameLength) {
+                qDebug().noquote() << QStringLiteral("lan frame length %1 over %2, frame dropped")
+                                              .arg(m_frameLength)
+                                              .arg(kMaxFrameLength);
+                m_pendingLength = 0;
+                m_dataParserStatus = kStateSearching;
+            } else {
+                m_dataParserStatus =
+                        m_frameLength == 0 ? kStateFrameComplete : kStateCollecting;
+            }
+            break;
+        case kStateCollecting: {
+            const quint32 take = qMin(m_pendingLength, quint32(size - p));
+            m_framePayload.append(chunk.constData() + p, int(take));
+            p += int(take);
+            m_pendingLength -= take;
+            if (m_pendingLength == 0)
+                m_dataParserStatus = kStateFrameComplete;
+            break;
+        }
+        default:
+            // Only setDataParserStatus changes the state from outside, and it
+            // takes the reader's own states only.
+            m_dataParserStatus = kStateSearching;
+            break;
+        }
+    }
+    return p >= size ? QByteArray() : chunk.mid(p);
+}
+
+void ComposeAndParseData::setDataParserStatus(int status)
+{
+    if (status < kStateSearching || status > kStateFrameComplete) {
+        qDebug().noquote() << QStringLiteral("lan parser state %1 ignored").arg(status);
+        return;
+    }
+    m_dataParserStatus = status;
+}
+
+void ComposeAndParseData::resetDataParser()
+{
+    m_dataParserStatus = kStateSearching;
+    m_pendingLength = 0;
+    m_frameLength = 0;
+    m_framePayload.clear();
+}
+
+QByteArray ComposeAndParseData::frameBody() const
+{
+    return m_framePayload.left(qMax(0, m_framePayload.size() - kFrameTrailerSize));
+}
+
+void ComposeAndParseData::doReplyTCPRequest()
+{
+    // The decoders get the payload alone: the 00 and XOR bytes are no part
+    // of the JSON text or of the IotPayload.
+    if (m_frameType == kTypeJson) {
+        doParseJsonData(frameBody());
+    } else if (m_frameType == kTypeIotPayload) {
+        doParseProtobufData(frameBody());
+        if (m_frameCommand == kCmdPutItem && m_ctrl == QLatin1String(kCtrlPut))
+            switchItemOnGuiThread(m_object, m_status == QLatin1String(kStatusOn) ? 1 : 0);
+    }
+}
+
+void ComposeAndParseData::switchItemOnGuiThread(const QString &itid, int state)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    // Device commands run on the GUI thread only. A blocking queued call from
+    // the GUI thread itself would wait for ever, so that caller goes direct.
+    if (!app || QThread::currentThread() == app->thread()) {
+        m_itemState->doChangeItemShow(itid, state);
+        return;
+    }
+    ItemAccess *items = m_itemState.get();
+    QMetaObject::invokeMethod(
+            app, [items, itid, state] { items->doChangeItemShow(itid, state); },
+            Qt::BlockingQueuedConnection);
+}
+
+QString ComposeAndParseData::doCreateGetItemsAttrJson()
+{
+    QJsonArray items;
+    if (m_ctrl == QLatin1String(kCtrlGet)) {
+        for (const QJsonValue &element : m_valueList) {
+            if (!element.isString())
+                continue;
+            const QString id = element.toString();
+            items.append(doCreateItemJson(QString(), QString(), QString(), id,
+                                          itemStatusText(m_itemState->GetItemState(id))));
+        }
+    } else if (m_ctrl == QLatin1String(kCtrlPut) || m_ctrl == QLatin1String(kCtrlReported)) {
+        items.append(doCreateItemJson(QString(), QString(), QString(), m_itemId, m_status));
+    }
+    const QString json = jsonReply(items);
+    qDebug().noquote() << QStringLiteral("strJson = ") + json;
+    return json;
+}
+
+QByteArray ComposeAndParseData::doGetProTobufData(const QString &json)
+{
+    m_metricList.clear();
+    if (m_ctrl == QLatin1String(kCtrlGet)) {
+        // Every item of every page, whatever ids the request listed.
+        for (const com_iotMetric &item : m_itemState->GetItemList())
+            m_metricList.append(com_iotMetric{item.metricName, kTypeString, item.metricValue});
+    } else if (m_ctrl == QLatin1String(kCtrlPut)) {
+        m_metricList.append(com_iotMetric{kMetricStatus, kTypeString,
+                                          itemStatusText(m_itemState->GetItemState(m_itemId))});
+    } else if (m_ctrl == QLatin1String(kCtrlReported)) {
+        m_metricList.append(com_iotMetric{kMetricStatus, kTypeString, m_status});
+    }
+    m_replyPayload = initIotMetricData(m_metricList, json);
+    return m_replyPayload;
+}

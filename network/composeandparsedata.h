@@ -1,0 +1,206 @@
+#ifndef COMPOSEANDPARSEDATA_H
+#define COMPOSEANDPARSEDATA_H
+
+// The codec of the panel's remote messages.
+//
+// IotPayload: a list of named metrics plus an optional body of JSON text,
+// carried by MQTT and by LAN frames of type 3 (schema: iotpayload.proto).
+// Inside the program a metric is a com_iotMetric of three texts.
+//
+// LanFrame, the LAN TCP frame, all numbers big-endian:
+//   FA AA | command (2) | type (1) | length (4) = n + 2 | payload (n) | 00 | XOR
+// The XOR byte covers the payload only (0 for none). Types: 1 JSON text,
+// 2 file block, 3 IotPayload. The 00 and XOR bytes are not checked on input:
+// existing clients may compute them differently.
+//
+// One object per use: the MQTT session makes one per received message
+// (doParseData, then replyTopic() and replyPayload()); each LAN session
+// worker keeps one for its whole life (doParseTCPDataForByte until the state
+// is kFrameComplete, doReplyTCPRequest, the reply builders, then
+// setDataParserStatus(0)). The JSON request fields below keep their values
+// from one message to the next until a message carries the key again; the
+// metric table holds the metrics of the last decoded IotPayload only.
+//
+// Threads: an object is used by one thread at a time and takes no lock. The
+// item queries run on the calling thread; the switch of a LAN put request
+// runs on the GUI thread while the calling thread waits (called directly when
+// the caller is the GUI thread itself).
+
+#include "core/changeitemstate.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class ItemAccess;
+
+class ComposeAndParseData : public QObject
+{
+    Q_OBJECT
+public:
+    // ---- LanFrame ----
+    static constexpr uchar kFrameHead1 = 0xFA;
+    static constexpr uchar kFrameHead2 = 0xAA;
+    static constexpr int kFrameHeaderSize = 9;
+    // The 00 byte and the XOR byte after the payload.
+    static constexpr int kFrameTrailerSize = 2;
+    // A length field above this (1 MiB) is not a frame of any client: the
+    // header is dropped and the search for "FA AA" goes on.
+    static constexpr quint32 kMaxFrameLength = 1024 * 1024;
+
+    static constexpr int kTypeJson = 1;
+    static constexpr int kTypeFileBlock = 2;
+    static constexpr int kTypeIotPayload = 3;
+
+    // The put command: the only one that switches an item (type 3 only).
+    static constexpr int kCmdPutItem = 0x0303;
+
+    // Stream reader states: 0 searching for FA, 1 after FA, 2 and 3 the
+    // command, 4 the type, 5 to 8 the length, 9 collecting the length bytes,
+    // 10 a frame complete (nothing more is read until the owner sets 0).
+    static constexpr int kStateSearching = 0;
+    static constexpr int kStateCollecting = 9;
+    static constexpr int kStateFrameComplete = 10;
+
+    // IotPayload value types, as the schema numbers them.
+    static constexpr int kValueTypeString = 5;
+
+    // Item states in remote messages.
+    static constexpr const char *kStatusOn = "on";
+    static constexpr const char *kStatusOff = "off";
+
+    // With a ChangeItemState of its own (the panel's singletons).
+    ComposeAndParseData();
+    // With the given item operations (a test's or a benchmark's item table).
+    explicit ComposeAndParseData(std::unique_ptr<ItemAccess> items);
+    ~ComposeAndParseData() override;
+
+    // ---- IotPayload metrics and body ----
+
+    // Encodes the metrics (name, type, and the string value for STRING
+    // metrics only; an empty or unknown type is STRING) and, when not empty,
+    // the body. No metric and no body encode as no bytes.
+    QByteArray initIotMetricData(const QList<com_iotMetric> &metrics, const QString &body);
+    // Decodes one IotPayload: the body (up to its first NUL) goes through
+    // doParseJsonData, then the metrics replace the metric table (a later
+    // metric of the same name wins). Bytes that do not decode are used as
+    // far as they decoded; required fields are not insisted on.
+    void doParseProtobufData(const QByteArray &data);
+    void doParseResult(const QByteArray &data);
+    // The value of the last decoded metric of that name; "" when none.
+    QString GetQStringValueFromKey(const QString &name) const;
+    // "DOUBLE" 0 ... "BYTES" 6, case-sensitive; anything else 5 (STRING).
+    static int getValueType(const QByteArray &typeName);
+
+    // ---- JSON request fields ----
+
+    // Parses the bytes up to the first NUL as JSON and applies a top-level
+    // object, or every object of a top-level array in order. Invalid JSON
+    // changes nothing and is logged.
+    void doParseJsonData(const QByteArray &data);
+    // Applies one object, its keys in this fixed order: "Blocknum",
+    // "Blocksize", "Status", "request" (applied the same way), "ctrl",
+    // "object", "value", "status", "theme", "date", "start_time", "end_time",
+    // "link_man", "code". An absent key leaves its field alone; a value of the
+    // wrong type sets the field to "", -1 or an empty array.
+    void doParseJsonObjectData(const QJsonObject &object);
+    static QString doGetJsonStringValue(const QJsonObject &object, const QString &key);
+    // A finite number within int range, rounded half away from zero; else -1.
+    static int doGetJsonIntValue(const QJsonObject &object, const QString &key);
+    static QJsonArray doGetJsonArrayValue(const QJsonObject &object, const QString &key);
+
+    // ---- MQTT requests ----
+
+    // One received MQTT message: decodes it, carries out the request that
+    // the topic names, and leaves the reply in replyTopic() and
+    // replyPayload(); both stay empty when the topic names no request.
+    // Topics: ".../panel/GET/switchs[/id]", ".../panel/GET/page/pageid",
+    // ".../panel/PUT/switchs/id"; replies go to "$EDC/vorna/" + metric
+    // "requester.client.id" + "/panel/REPLY/" + metric "request.id".
+    void doParseData(const QByteArray &message, const QString &topic);
+    void doParseTopic(const QString &topic);
+    void commonParseGetTopic(const QString &method, const QString &category, const QString &id);
+    void doGetWorkForSwitchsRequest(const QString &id);
+    void doGetWorkForPageRequest(const QString &pageid);
+    void doSetWorkForSwitchsRequest(const QString &id);
+    // One item of a JSON reply, shaped by m_ctrl: "get" gives pageid,
+    // groupid, groupattr, itemid and status; "put" and "reported" itemid and
+    // status; anything else an empty object.
+    QJsonObject doCreateItemJson(const QString &pageid, const QString &groupid,
+                                 const QString &groupattr, const QString &itemid,
+                                 const QString &status) const;
+    QString replyTopic() const { return m_replyTopic; }
+    QByteArray replyPayload() const { return m_replyPayload; }
+    QHash<QString, com_iotMetric> metrics() const { return m_metricHash; }
+
+    // ---- LAN frames ----
+
+    static QByteArray doCreateData(int command, int type, const QByteArray &payload);
+    static uchar getXORresult(const QByteArray &data);
+    // Reads the chunk into the frame being assembled and returns the bytes it
+    // did not consume: those after a complete frame, or the whole chunk while
+    // a complete frame waits for the owner.
+    QByteArray doParseTCPDataForByte(const QByteArray &chunk);
+    int getDataParserStatus() const { return m_dataParserStatus; }
+    // The owner sets 0 once it has handled a complete frame.
+    void setDataParserStatus(int status);
+    // Forgets any frame begun: for a new client, and when the client leaves.
+    void resetDataParser();
+    quint32 frameLength() const { return m_frameLength; }
+    // The length-field bytes of the frame: payload, then the two trailer bytes.
+    QByteArray framePayload() const { return m_framePayload; }
+    // The payload alone, without the trailer.
+    QByteArray frameBody() const;
+    // Decodes the complete frame's payload into the request fields (type 1
+    // JSON, type 3 IotPayload) and carries out a type-3 put (kCmdPutItem with
+    // "ctrl" "put": the item m_object on when m_status is "on", else off).
+    void doReplyTCPRequest();
+    // The JSON body of a LAN reply: {m_object: [items]}, compact, keys sorted.
+    QString doCreateGetItemsAttrJson();
+    // The IotPayload of a LAN reply: the metrics m_ctrl asks for and the JSON
+    // text as body; kept as replyPayload().
+    QByteArray doGetProTobufData(const QString &json);
+
+    // ---- Request fields, read and set by the LAN session worker ----
+    int m_frameCommand = 0;     // command of the last frame, 16 bits
+    int m_frameType = 0;        // type byte of the last frame
+    int blockSize = 0;          // "Blocksize"
+    int m_blockNum = 0;         // "Blocknum"
+    QString m_blockStatus = ""; // "Status": a file block's result
+    QString m_ctrl;             // "ctrl": "get", "put" or "reported"
+    QString m_object;           // "object": an item id or "items"; root key of JSON replies
+    QJsonArray m_valueList;     // "value": item ids
+    QString m_itemId;           // item of a put or reported reply
+    QString m_status;           // "status": "on" or "off"
+    QString m_theme;            // a meeting: "theme", "date", "start_time",
+    QString m_date;             // "end_time", "link_man", "code"
+    QString m_startTime;
+    QString m_endTime;
+    QString m_linkMan;
+    QString m_code;
+
+private:
+    QString itemStatusText(int state) const;
+    QString requestReplyTopic() const;
+    QString jsonReply(const QJsonArray &items) const;
+    // Runs the item switch on the GUI thread and waits for it.
+    void switchItemOnGuiThread(const QString &itid, int state);
+
+    QHash<QString, com_iotMetric> m_metricHash;
+    QString m_replyTopic;
+    QByteArray m_replyPayload;
+    std::unique_ptr<ItemAccess> m_itemState;
+    int m_dataParserStatus = kStateSearching;
+    quint32 m_pendingLength = 0;
+    quint32 m_frameLength = 0;
+    QByteArray m_framePayload;
+    QList<com_iotMetric> m_metricList;
+};
+
+#endif // COMPOSEANDPARSEDATA_H

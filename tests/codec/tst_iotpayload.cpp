@@ -1,0 +1,419 @@
+// The IotPayload metric writer and reader and the JSON request fields of the
+// message codec: exact bytes out, exact fields in, and bad input that changes
+// nothing.
+
+#include "codecrig.h"
+#include "iotpayload.pb.h"
+#include "itemtable.h"
+#include "logcapture.h"
+#include "network/composeandparsedata.h"
+#include "testmain.h"
+
+#include <QtTest>
+
+#include <climits>
+#include <memory>
+
+using Metrics = QList<com_iotMetric>;
+Q_DECLARE_METATYPE(Metrics)
+
+namespace {
+
+std::unique_ptr<ComposeAndParseData> makeCodec()
+{
+    return std::make_unique<ComposeAndParseData>(std::make_unique<ItemTable>());
+}
+
+// Every JSON request field as one text, for comparisons of the whole set.
+QString fields(const ComposeAndParseData &c)
+{
+    return QStringList{QString::number(c.m_blockNum),
+                       QString::number(c.blockSize),
+                       c.m_blockStatus,
+                       c.m_ctrl,
+                       c.m_object,
+                       QString::fromUtf8(QJsonDocument(c.m_valueList).toJson(QJsonDocument::Compact)),
+                       c.m_status,
+                       c.m_theme,
+                       c.m_date,
+                       c.m_startTime,
+                       c.m_endTime,
+                       c.m_linkMan,
+                       c.m_code}
+            .join(" | ");
+}
+
+void setAllFields(ComposeAndParseData &c)
+{
+    c.m_blockNum = 7;
+    c.blockSize = 9;
+    c.m_blockStatus = "1";
+    c.m_ctrl = "reported";
+    c.m_object = "0x0909";
+    c.m_valueList = QJsonArray{"0x0909"};
+    c.m_status = "off";
+    c.m_theme = "t";
+    c.m_date = "d";
+    c.m_startTime = "s";
+    c.m_endTime = "e";
+    c.m_linkMan = "l";
+    c.m_code = "c";
+}
+
+} // namespace
+
+class IotPayloadTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void writerEncodesMetricsAndBodyToExactBytes_data();
+    void writerEncodesMetricsAndBodyToExactBytes();
+    void valueTypeNamesAreExactAndCaseSensitive_data();
+    void valueTypeNamesAreExactAndCaseSensitive();
+
+    void readerTakesMetricsByNameLaterOneWins();
+    void readerGivesNumericMetricsAnEmptyValue();
+    void readerAppliesTheBodyUpToItsFirstNul();
+    void readerKeepsWhatDecodedBeforeATruncation();
+    void readerToleratesTheLanTrailerAfterThePayload();
+    void readerKeepsOnlyTheLastMessagesMetrics();
+    void readerTakesUtf8NamesAndValues();
+
+    void jsonNumbersBecomeIntsOnlyWhenTheyFit_data();
+    void jsonNumbersBecomeIntsOnlyWhenTheyFit();
+    void jsonRequestSetsItsFieldsAndLeavesTheRest();
+    void jsonArrayAppliesEveryObjectInOrder();
+    void jsonNestedRequestAppliedBetweenBlockAndItemFields();
+    void jsonValuesOfTheWrongTypeTakeTheFallback();
+    void jsonRequestThatIsNotAnObjectChangesNothing();
+    void invalidJsonChangesNothingAndIsLogged_data();
+    void invalidJsonChangesNothingAndIsLogged();
+    void jsonFieldsStayUntilAMessageCarriesTheKey();
+
+private:
+    std::unique_ptr<LogCapture> mLog;
+};
+
+void IotPayloadTest::initTestCase()
+{
+    mLog = std::make_unique<LogCapture>();
+}
+
+void IotPayloadTest::init()
+{
+    mLog->clear();
+}
+
+void IotPayloadTest::writerEncodesMetricsAndBodyToExactBytes_data()
+{
+    QTest::addColumn<Metrics>("metrics");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("bytes");
+
+    QTest::newRow("string metric") << Metrics{{"status", "STRING", "on"}} << ""
+                                   << "C2 B8 02 0E 0A 06 73 74 61 74 75 73 10 05 42 02 6F 6E";
+    QTest::newRow("empty type is STRING") << Metrics{{"status", "", "on"}} << ""
+                                          << "C2 B8 02 0E 0A 06 73 74 61 74 75 73 10 05 42 02 6F 6E";
+    QTest::newRow("lower-case type is STRING")
+            << Metrics{{"status", "string", "on"}} << ""
+            << "C2 B8 02 0E 0A 06 73 74 61 74 75 73 10 05 42 02 6F 6E";
+    QTest::newRow("BYTES carries no value") << Metrics{{"x", "BYTES", "on"}} << ""
+                                            << "C2 B8 02 05 0A 01 78 10 06";
+    QTest::newRow("INT32 carries no value") << Metrics{{"x", "INT32", "5"}} << ""
+                                            << "C2 B8 02 05 0A 01 78 10 03";
+    QTest::newRow("DOUBLE carries no value") << Metrics{{"x", "DOUBLE", "1.5"}} << ""
+                                             << "C2 B8 02 05 0A 01 78 10 00";
+    QTest::newRow("empty value") << Metrics{{"x", "STRING", ""}} << ""
+                                 << "C2 B8 02 07 0A 01 78 10 05 42 00";
+    QTest::newRow("nothing") << Metrics{} << "" << "";
+    QTest::newRow("body only") << Metrics{} << "{}" << "CA B8 02 02 7B 7D";
+    QTest::newRow("body follows the metrics")
+            << Metrics{{"a", "", "on"}, {"b", "", "off"}} << "{}"
+            << "C2 B8 02 09 0A 01 61 10 05 42 02 6F 6E"
+               " C2 B8 02 0A 0A 01 62 10 05 42 03 6F 66 66"
+               " CA B8 02 02 7B 7D";
+    QTest::newRow("UTF-8 name and body")
+            << Metrics{{QString::fromUtf8("灯"), "", "off"}} << QString::fromUtf8("é")
+            << "C2 B8 02 0C 0A 03 E7 81 AF 10 05 42 03 6F 66 66 CA B8 02 02 C3 A9";
+}
+
+void IotPayloadTest::writerEncodesMetricsAndBodyToExactBytes()
+{
+    QFETCH(Metrics, metrics);
+    QFETCH(QString, body);
+    QFETCH(QString, bytes);
+    auto codec = makeCodec();
+    QCOMPARE(toHex(codec->initIotMetricData(metrics, body)), bytes);
+}
+
+void IotPayloadTest::valueTypeNamesAreExactAndCaseSensitive_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("type");
+    QTest::newRow("DOUBLE") << QByteArray("DOUBLE") << 0;
+    QTest::newRow("FLOAT") << QByteArray("FLOAT") << 1;
+    QTest::newRow("INT64") << QByteArray("INT64") << 2;
+    QTest::newRow("INT32") << QByteArray("INT32") << 3;
+    QTest::newRow("BOOL") << QByteArray("BOOL") << 4;
+    QTest::newRow("STRING") << QByteArray("STRING") << 5;
+    QTest::newRow("BYTES") << QByteArray("BYTES") << 6;
+    QTest::newRow("empty") << QByteArray("") << 5;
+    QTest::newRow("lower case") << QByteArray("bytes") << 5;
+    QTest::newRow("trailing blank") << QByteArray("INT32 ") << 5;
+    QTest::newRow("with a NUL") << QByteArray("INT32\0", 6) << 5;
+}
+
+void IotPayloadTest::valueTypeNamesAreExactAndCaseSensitive()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, type);
+    QCOMPARE(ComposeAndParseData::getValueType(name), type);
+}
+
+void IotPayloadTest::readerTakesMetricsByNameLaterOneWins()
+{
+    auto codec = makeCodec();
+    codec->doParseProtobufData(
+            requestPayload({{"status", "on"}, {"request.id", "R1"}, {"status", "off"}}));
+    QCOMPARE(codec->metrics().size(), 2);
+    QCOMPARE(codec->GetQStringValueFromKey("status"), QString("off"));
+    QCOMPARE(codec->GetQStringValueFromKey("request.id"), QString("R1"));
+    QCOMPARE(codec->metrics().value("status").metricType, QString("STRING"));
+    QCOMPARE(codec->GetQStringValueFromKey("requester.client.id"), QString(""));
+    QVERIFY(mLog->contains("no body"));
+}
+
+void IotPayloadTest::readerGivesNumericMetricsAnEmptyValue()
+{
+    iotdatatypes::IotPayload payload;
+    auto *metric = payload.add_metric();
+    metric->set_name("temp");
+    metric->set_type(iotdatatypes::IotPayload_IotMetric::INT32);
+    metric->set_int_value(21);
+    auto *flag = payload.add_metric();
+    flag->set_name("flag");
+    flag->set_type(iotdatatypes::IotPayload_IotMetric::BOOL);
+    flag->set_bool_value(true);
+    flag->set_string_value("kept");
+    payload.set_timestamp(1700000000);
+
+    auto codec = makeCodec();
+    codec->doParseProtobufData(QByteArray::fromStdString(payload.SerializeAsString()));
+    const com_iotMetric temp = codec->metrics().value("temp");
+    QCOMPARE(temp.metricName, QString("temp"));
+    QCOMPARE(temp.metricType, QString("INT32"));
+    QCOMPARE(temp.metricValue, QString(""));
+    // Only the string value is read, whatever the type says.
+    QCOMPARE(codec->metrics().value("flag").metricType, QString("BOOL"));
+    QCOMPARE(codec->GetQStringValueFromKey("flag"), QString("kept"));
+}
+
+void IotPayloadTest::readerAppliesTheBodyUpToItsFirstNul()
+{
+    auto codec = makeCodec();
+    static const char body[] = "{\"ctrl\":\"get\"}\0{\"ctrl\":\"put\"} trailing";
+    codec->doParseProtobufData(requestPayload({}, QByteArray(body, sizeof body - 1)));
+    QCOMPARE(codec->m_ctrl, QString("get"));
+    QVERIFY(mLog->contains("parse jsonData : {\"ctrl\":\"get\"}"));
+    QVERIFY(!mLog->contains("no body"));
+}
+
+void IotPayloadTest::readerKeepsWhatDecodedBeforeATruncation()
+{
+    const QByteArray whole =
+            requestPayload({{"status", "on"}}, "{\"ctrl\":\"put\",\"object\":\"0x0101\"}");
+    // Cut inside the body: the metric decoded, the body did not.
+    const QByteArray cut = whole.left(whole.size() - 5);
+    auto codec = makeCodec();
+    codec->doParseProtobufData(cut);
+    QCOMPARE(codec->GetQStringValueFromKey("status"), QString("on"));
+    QVERIFY(mLog->contains("no body"));
+    QCOMPARE(codec->m_ctrl, QString());
+
+    // Cut inside the first metric: nothing decoded, nothing breaks.
+    mLog->clear();
+    codec->doParseProtobufData(whole.left(6));
+    QVERIFY(codec->metrics().isEmpty());
+    QVERIFY(mLog->contains("no body"));
+}
+
+void IotPayloadTest::readerToleratesTheLanTrailerAfterThePayload()
+{
+    const QByteArray payload = requestPayload({{"status", "on"}}, "{\"ctrl\":\"put\"}");
+    auto codec = makeCodec();
+    codec->doParseProtobufData(payload + QByteArray("\x00", 1)
+                               + char(ComposeAndParseData::getXORresult(payload)));
+    QCOMPARE(codec->GetQStringValueFromKey("status"), QString("on"));
+    QCOMPARE(codec->m_ctrl, QString("put"));
+}
+
+void IotPayloadTest::readerKeepsOnlyTheLastMessagesMetrics()
+{
+    auto codec = makeCodec();
+    codec->doParseProtobufData(requestPayload({{"request.id", "R1"}, {"status", "on"}}));
+    codec->doParseProtobufData(requestPayload({{"requester.client.id", "C2"}}));
+    QCOMPARE(codec->metrics().keys(), QStringList{"requester.client.id"});
+    QCOMPARE(codec->GetQStringValueFromKey("request.id"), QString(""));
+    QCOMPARE(codec->GetQStringValueFromKey("status"), QString(""));
+
+    // However long a codec lives, its table holds one message's metrics.
+    for (int i = 0; i < 200; ++i)
+        codec->doParseProtobufData(requestPayload({{QString("name%1").arg(i), "on"}}));
+    QCOMPARE(codec->metrics().size(), 1);
+}
+
+void IotPayloadTest::readerTakesUtf8NamesAndValues()
+{
+    auto codec = makeCodec();
+    const QString name = QString::fromUtf8("客厅灯");
+    const QByteArray encoded = codec->initIotMetricData({{name, "", QString::fromUtf8("开")}},
+                                                        QString::fromUtf8("{\"theme\":\"会议\"}"));
+    codec->doParseProtobufData(encoded);
+    QCOMPARE(codec->GetQStringValueFromKey(name), QString::fromUtf8("开"));
+    QCOMPARE(codec->m_theme, QString::fromUtf8("会议"));
+}
+
+void IotPayloadTest::jsonNumbersBecomeIntsOnlyWhenTheyFit_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("blockNum");
+    QTest::newRow("number") << QByteArray("5") << 5;
+    QTest::newRow("string") << QByteArray("\"5\"") << -1;
+    QTest::newRow("4.6 rounds up") << QByteArray("4.6") << 5;
+    QTest::newRow("4.4 rounds down") << QByteArray("4.4") << 4;
+    QTest::newRow("half away from zero") << QByteArray("2.5") << 3;
+    QTest::newRow("negative half away from zero") << QByteArray("-2.5") << -3;
+    QTest::newRow("zero") << QByteArray("0") << 0;
+    QTest::newRow("int max") << QByteArray("2147483647") << INT_MAX;
+    QTest::newRow("int min") << QByteArray("-2147483648") << INT_MIN;
+    QTest::newRow("above int") << QByteArray("2147483648") << -1;
+    QTest::newRow("rounds above int") << QByteArray("2147483647.5") << -1;
+    QTest::newRow("below int") << QByteArray("-2147483649") << -1;
+    QTest::newRow("huge") << QByteArray("1e300") << -1;
+    // Qt refuses a number beyond double as JSON: the field keeps its value.
+    QTest::newRow("beyond double") << QByteArray("1e400") << 77;
+    QTest::newRow("bool") << QByteArray("true") << -1;
+    QTest::newRow("null") << QByteArray("null") << -1;
+    QTest::newRow("array") << QByteArray("[5]") << -1;
+}
+
+void IotPayloadTest::jsonNumbersBecomeIntsOnlyWhenTheyFit()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(int, blockNum);
+    auto codec = makeCodec();
+    codec->m_blockNum = 77;
+    codec->doParseJsonData("{\"Blocknum\":" + json + "}");
+    QCOMPARE(codec->m_blockNum, blockNum);
+}
+
+void IotPayloadTest::jsonRequestSetsItsFieldsAndLeavesTheRest()
+{
+    auto codec = makeCodec();
+    setAllFields(*codec);
+    codec->doParseJsonData(R"({"value":["0x0101","0x0102"],"object":"items","ctrl":"get"})");
+    QCOMPARE(fields(*codec),
+             QString("7 | 9 | 1 | get | items | [\"0x0101\",\"0x0102\"] | off | t | d | s | e | l | c"));
+    QVERIFY(mLog->contains(
+            R"(parse jsonData : {"value":["0x0101","0x0102"],"object":"items","ctrl":"get"})"));
+
+    codec->doParseJsonData(R"({"Blocknum":3,"Blocksize":12,"Status":"0","status":"on",)"
+                           R"("theme":"T","date":"2024-02-10","start_time":"08:00",)"
+                           R"("end_time":"09:30","link_man":"Li","code":"42"})");
+    QCOMPARE(fields(*codec), QString("3 | 12 | 0 | get | items | [\"0x0101\",\"0x0102\"] | on | T"
+                                     " | 2024-02-10 | 08:00 | 09:30 | Li | 42"));
+}
+
+void IotPayloadTest::jsonArrayAppliesEveryObjectInOrder()
+{
+    auto codec = makeCodec();
+    codec->doParseJsonData(
+            R"([{"ctrl":"get","object":"items"},7,"x",{"ctrl":"put","status":"on"},[1]])");
+    QCOMPARE(codec->m_ctrl, QString("put"));
+    QCOMPARE(codec->m_object, QString("items"));
+    QCOMPARE(codec->m_status, QString("on"));
+}
+
+void IotPayloadTest::jsonNestedRequestAppliedBetweenBlockAndItemFields()
+{
+    auto codec = makeCodec();
+    codec->doParseJsonData(R"({"ctrl":"put","Status":"1","request":{"ctrl":"get","Status":"0",)"
+                           R"("object":"0x0101","Blocknum":4}})");
+    QCOMPARE(codec->m_ctrl, QString("put"));
+    QCOMPARE(codec->m_blockStatus, QString("0"));
+    QCOMPARE(codec->m_object, QString("0x0101"));
+    QCOMPARE(codec->m_blockNum, 4);
+
+    // Two levels down, the same rule.
+    codec->doParseJsonData(R"({"request":{"ctrl":"reported","request":{"ctrl":"get","status":"on"}}})");
+    QCOMPARE(codec->m_ctrl, QString("reported"));
+    QCOMPARE(codec->m_status, QString("on"));
+}
+
+void IotPayloadTest::jsonValuesOfTheWrongTypeTakeTheFallback()
+{
+    auto codec = makeCodec();
+    setAllFields(*codec);
+    codec->doParseJsonData(R"({"Blocknum":"3","Blocksize":null,"Status":0,"ctrl":["get"],)"
+                           R"("object":{},"value":"0x0101","status":true,"theme":1,"date":null,)"
+                           R"("start_time":2,"end_time":[],"link_man":{},"code":false})");
+    QCOMPARE(fields(*codec), QString("-1 | -1 |  |  |  | [] |  |  |  |  |  |  | "));
+}
+
+void IotPayloadTest::jsonRequestThatIsNotAnObjectChangesNothing()
+{
+    auto codec = makeCodec();
+    setAllFields(*codec);
+    const QString before = fields(*codec);
+    codec->doParseJsonData(R"({"request":"again"})");
+    QCOMPARE(fields(*codec), before);
+    QVERIFY(mLog->contains("request:again"));
+    codec->doParseJsonData(R"({"request":[{"ctrl":"get"}]})");
+    QCOMPARE(fields(*codec), before);
+    QVERIFY(mLog->contains("request:"));
+}
+
+void IotPayloadTest::invalidJsonChangesNothingAndIsLogged_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("cut short") << QByteArray(R"({"ctrl":"get")");
+    QTest::newRow("not JSON") << QByteArray("ctrl=get");
+    QTest::newRow("empty") << QByteArray("");
+    static const char nulFirst[] = "\0{\"ctrl\":\"get\"}";
+    QTest::newRow("NUL first") << QByteArray(nulFirst, sizeof nulFirst - 1);
+    QTest::newRow("single quotes") << QByteArray("{'ctrl':'get'}");
+    QTest::newRow("bad UTF-8") << QByteArray("{\"ctrl\":\"\xff\xfe\"}");
+}
+
+void IotPayloadTest::invalidJsonChangesNothingAndIsLogged()
+{
+    QFETCH(QByteArray, text);
+    auto codec = makeCodec();
+    setAllFields(*codec);
+    const QString before = fields(*codec);
+    codec->doParseJsonData(text);
+    QCOMPARE(fields(*codec), before);
+    QVERIFY(mLog->contains("===> please check the string "));
+}
+
+void IotPayloadTest::jsonFieldsStayUntilAMessageCarriesTheKey()
+{
+    auto codec = makeCodec();
+    codec->doParseProtobufData(
+            requestPayload({}, R"({"ctrl":"get","object":"items","value":["0x0101"]})"));
+    codec->doParseProtobufData(requestPayload({}, R"({"status":"on"})"));
+    QCOMPARE(codec->m_ctrl, QString("get"));
+    QCOMPARE(codec->m_object, QString("items"));
+    QCOMPARE(codec->m_valueList, QJsonArray{"0x0101"});
+    QCOMPARE(codec->m_status, QString("on"));
+    // A message without a body keeps them too.
+    codec->doParseProtobufData(requestPayload({{"status", "off"}}));
+    QCOMPARE(codec->m_ctrl, QString("get"));
+    QCOMPARE(codec->m_status, QString("on"));
+}
+
+KELVARA_TEST_MAIN(IotPayloadTest)
+#include "tst_iotpayload.moc"
