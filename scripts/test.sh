@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds kelvara and its tools, and runs every test:
 # a plain build, a build under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the frame parser's fuzzer, and the desktop tools' Windows builds under wine.
+# the fuzzers of the bus frame parser, the LAN stream reader and the message
+# codec, and the desktop tools' Windows builds under wine.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -19,13 +20,15 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARA_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs")
 
-echo "== fuzzing the bus frame parser for 60 seconds"
+echo "== fuzzing the bus frame parser, the LAN stream reader and the message codec, 20 seconds each"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELVARA_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs"
-mkdir -p build-fuzz/corpus
-./build-fuzz/tests/fuzz/fuzz_busframe -max_total_time=60 -print_final_stats=1 \
-    build-fuzz/corpus tests/fuzz/seeds
+for target in busframe lanframe iotpayload; do
+    mkdir -p "build-fuzz/corpus/$target"
+    "./build-fuzz/tests/fuzz/fuzz_$target" -max_total_time=20 -print_final_stats=1 \
+        "build-fuzz/corpus/$target" "tests/fuzz/seeds/$target"
+done
 
 if [ -x scripts/test-windows-tools.sh ]; then
     echo "== desktop tools, Windows builds under wine"
