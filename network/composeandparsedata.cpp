@@ -22,9 +22,6 @@ namespace {
 using iotdatatypes::IotPayload;
 using iotdatatypes::IotPayload_IotMetric;
 
-const char kPanelLevel[] = "/panel/";
-const char kReplyTopicPrefix[] = "$EDC/vorna/";
-const char kReplyTopicMiddle[] = "/panel/REPLY/";
 const char kMethodGet[] = "GET";
 const char kMethodPut[] = "PUT";
 const char kCategorySwitchs[] = "switchs";
@@ -299,8 +296,8 @@ void ComposeAndParseData::commonParseGetTopic(const QString &method, const QStri
 
 QString ComposeAndParseData::requestReplyTopic() const
 {
-    return QLatin1String(kReplyTopicPrefix) + GetQStringValueFromKey(kMetricRequesterClientId)
-        + QLatin1String(kReplyTopicMiddle) + GetQStringValueFromKey(kMetricRequestId);
+    return QLatin1String(kTopicRoot) + GetQStringValueFromKey(kMetricRequesterClientId)
+        + QLatin1String(kReplyLevel) + GetQStringValueFromKey(kMetricRequestId);
 }
 
 QString ComposeAndParseData::itemStatusText(int state) const

@@ -71,6 +71,12 @@ public:
     // IotPayload value types, as the schema numbers them.
     static constexpr int kValueTypeString = 5;
 
+    // MQTT topics: requests arrive below kTopicRoot + device identity +
+    // kPanelLevel; replies go to kTopicRoot + requester + kReplyLevel + id.
+    static constexpr const char *kTopicRoot = "$EDC/vorna/";
+    static constexpr const char *kPanelLevel = "/panel/";
+    static constexpr const char *kReplyLevel = "/panel/REPLY/";
+
     // Item states in remote messages.
     static constexpr const char *kStatusOn = "on";
     static constexpr const char *kStatusOff = "off";
