@@ -359,6 +359,14 @@ int devCAirCondi::SetArcPower(int state, int delay, bool rec)
     if (state != 0)
         return 0;
 
+    // Power-on brings back what the unit had when it went off. A unit that
+    // runs already keeps what was chosen since: a timer or a remote request
+    // that repeats power-on must not switch the remembered gear or valve
+    // back on beside the newer one.
+    if (arcpower.cur_status != 1) {
+        qDebug() << "devCAirCondi SetArcPower: already on" << int(mId);
+        return 0;
+    }
     arcpower.cur_status = 0;
     int remembered = 0;
     int count = 0;
@@ -456,6 +464,9 @@ bool devCAirCondi::OnlyValveOn(int which) const
     const t_arcitem &valve = which == Cool ? arccool : archot;
     const t_arcitem &other = which == Cool ? archot : arccool;
     const uchar bit = valve.slot.bit();
+    // A valve without a relay never reads as on.
+    if (bit == 0)
+        return false;
     if (valve.slot.relay == other.slot.relay)
         return getrelaymapdata(valve.slot.relay, ValveMask(valve.slot.relay)) == bit;
     // Each valve on its own board: the other board's bits are not ours.

@@ -257,9 +257,10 @@ void devicesManager::SetItemState(const QString &itemid, int state)
         return;
     }
     if (device *dev = mItemDeviceMap.value(itemid, nullptr)) {
-        dev->SetItemStatus(itemid, state);
+        const int result = dev->SetItemStatus(itemid, state);
         setCurSceneItemID(itemid);
-        if (state == 1 && dev->GetType() == device::TypeModbus)
+        // Only a switch-on that was carried out shows the other members off.
+        if (state == 1 && result == 0 && dev->GetType() == device::TypeModbus)
             ExcludeGroupMembers(dev->GetItemGroupID(itemid), itemid, false);
         return;
     }

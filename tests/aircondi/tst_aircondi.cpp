@@ -24,7 +24,18 @@ devicesManager *registry()
 }
 
 // Units by board layout. Relays are written board/number.
-enum Unit { OneBoard = 1, Sp3Apart, Sp2Apart, Sp1Apart, ThreeBoards, NoGear3 };
+enum Unit {
+    OneBoard = 1,
+    Sp3Apart,
+    Sp2Apart,
+    Sp1Apart,
+    ThreeBoards,
+    NoGear3,
+    SharedBits,
+    CoolWithoutNumber,
+    HeatWithoutNumber,
+    LastUnit = HeatWithoutNumber
+};
 
 uchar unitId(int unit)
 {
@@ -122,6 +133,12 @@ private slots:
     void sceneStepsWriteTheRememberedStates();
     void sceneStatusOfTheUnit_data();
     void sceneStatusOfTheUnit();
+    void relaysSharingABitGiveOneBitInTheMask_data();
+    void relaysSharingABitGiveOneBitInTheMask();
+    void valveRowWithoutRelayNumberReadsOffAfterTheRecheck_data();
+    void valveRowWithoutRelayNumberReadsOffAfterTheRecheck();
+    void powerOnOfARunningUnitKeepsTheNewerChoice_data();
+    void powerOnOfARunningUnitKeepsTheNewerChoice();
 
 private:
     std::unique_ptr<LogCapture> mLog;
@@ -145,6 +162,19 @@ void AirCondiTest::initTestCase()
             {0x1B, 2});
     // No gear 3 row.
     addUnit(unitId(NoGear3), NoGear3, {0x1C, 1}, {0x1C, 2}, {0, 0}, {0x1C, 4}, {0x1C, 5});
+    // Gears 1 and 2 configured on one relay (1 of board 1D), and cool and
+    // heat on one relay (4): bits that two relays share count once in a mask.
+    addUnit(unitId(SharedBits), SharedBits, {0x1D, 1}, {0x1D, 1}, {0x1D, 2}, {0x1D, 4},
+            {0x1D, 4});
+    // A valve row that names its board but no relay number.
+    addUnit(unitId(CoolWithoutNumber), CoolWithoutNumber, {0x1E, 1}, {0x1E, 2}, {0x1E, 3},
+            {0, 0}, {0x1E, 5});
+    registry()->InitDevicesData("fan coil 8", unitId(CoolWithoutNumber), "room", 2,
+                                itemId(CoolWithoutNumber, 15), "g8", 15, "relay:0x1e;index:0x00");
+    addUnit(unitId(HeatWithoutNumber), HeatWithoutNumber, {0x1F, 1}, {0x1F, 2}, {0x1F, 3},
+            {0x1F, 4}, {0, 0});
+    registry()->InitDevicesData("fan coil 9", unitId(HeatWithoutNumber), "room", 2,
+                                itemId(HeatWithoutNumber, 16), "g9", 16, "relay:0x1f");
     // A row of a kind the unit doesn't have.
     registry()->InitDevicesData("fan coil 1", unitId(OneBoard), "room", 2, "0x0118", "", 18,
                                 "relay:0x02;index:0x06");
@@ -152,7 +182,7 @@ void AirCondiTest::initTestCase()
     registry()->SetArcAutoPeriod(24 * 3600 * 1000);
     registry()->CreateAllDevices();
 
-    QCOMPARE(mLog->count("create CAirCondi "), 6);
+    QCOMPARE(mLog->count("create CAirCondi "), int(LastUnit));
     QVERIFY(mLog->contains("devCAirCondi.cpp SetDeviceCtrl err . 18"));
 }
 
@@ -160,7 +190,7 @@ void AirCondiTest::init()
 {
     takeQueuedEntries();
     clearRelayTable();
-    for (int unit = OneBoard; unit <= NoGear3; ++unit)
+    for (int unit = OneBoard; unit <= LastUnit; ++unit)
         setShown(unit, "0000000");
     mLog->clear();
 }
@@ -169,7 +199,7 @@ void AirCondiTest::rowsBuildTheUnitAndItsAutomaticModeEntries()
 {
     QList<uchar> ids = GetArcAutoDevid();
     std::sort(ids.begin(), ids.end());
-    QCOMPARE(ids, (QList<uchar>{0x21, 0x22, 0x23, 0x24, 0x25, 0x26}));
+    QCOMPARE(ids, (QList<uchar>{0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29}));
     QCOMPARE(GetArcAutoRunning(unitId(OneBoard)), false);
     QCOMPARE(registry()->GetAutoTempture(unitId(OneBoard)), 24);
 
@@ -657,6 +687,101 @@ void AirCondiTest::sceneStatusOfTheUnit()
         QVERIFY(mLog->contains(QStringLiteral("devCAirCondi DevSceneStatus arcpower_cur_status:%1")
                                    .arg(status)));
     }
+}
+
+void AirCondiTest::relaysSharingABitGiveOneBitInTheMask_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("sent");
+    // Gear bits 01, 01 and 02 make mask 03, never 04; valve bits 08 and 08
+    // make 08, never 10.
+    QTest::newRow("gear 1") << 11 << 1 << "1D:03>01";
+    QTest::newRow("gear 3") << 13 << 1 << "1D:03>02";
+    QTest::newRow("cool on") << 15 << 1 << "1D:08>08/04";
+    QTest::newRow("heat off") << 16 << 0 << "1D:08>00/05";
+    QTest::newRow("power off") << 17 << 1 << "1D:08>00/04 1D:03>00";
+}
+
+void AirCondiTest::relaysSharingABitGiveOneBitInTheMask()
+{
+    QFETCH(int, kind);
+    QFETCH(int, state);
+    QFETCH(QString, sent);
+    const int valveKey = 0x1D * 256 + 0x08;
+    setComReserveByte(valveKey, 0);
+    SetArcCtrlModel(unitId(SharedBits), 4);
+    registry()->SetItemState(itemId(SharedBits, kind), state);
+    QCOMPARE(queued(), frames(sent));
+    // The valve command's reserve byte is kept under the key that the
+    // board's status frame will carry: its mask, with the shared bit once.
+    if (kind == 15 || kind == 16)
+        QCOMPARE(getComReserveByte(valveKey), kind == 15 ? 4 : 5);
+}
+
+void AirCondiTest::valveRowWithoutRelayNumberReadsOffAfterTheRecheck_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("sent");
+    // The valve without a relay has bit 0: only the other valve's bit is in
+    // the mask, and nothing is switched on.
+    QTest::newRow("cool") << int(CoolWithoutNumber) << 15 << "1E:10>00/04";
+    QTest::newRow("heat") << int(HeatWithoutNumber) << 16 << "1F:08>00/05";
+}
+
+void AirCondiTest::valveRowWithoutRelayNumberReadsOffAfterTheRecheck()
+{
+    QFETCH(int, unit);
+    QFETCH(int, kind);
+    QFETCH(QString, sent);
+    registry()->SetItemState(itemId(unit, kind), 1);
+    QCOMPARE(queued(), frames(sent));
+    // The command shows at once what was asked for...
+    QCOMPARE(shown(unit, kind), 1);
+    // ...and the recheck shows what the relays say: a valve without a relay
+    // is never on, whatever the other valve's relay reads.
+    recheck(unit);
+    QCOMPARE(shownAll(unit), QStringLiteral("0000000"));
+    setrelaymapdata(uchar(unit == CoolWithoutNumber ? 0x1E : 0x1F), 0xFF, 0xFF);
+    registry()->SetItemState(itemId(unit, kind), 1);
+    takeQueuedEntries();
+    recheck(unit);
+    QCOMPARE(shown(unit, kind), 0);
+}
+
+void AirCondiTest::powerOnOfARunningUnitKeepsTheNewerChoice_data()
+{
+    QTest::addColumn<bool>("poweredOnFirst"); // the unit was switched on again before the choice
+    QTest::addColumn<QString>("choice");      // kinds chosen by the user, in order
+    QTest::addColumn<QString>("after");
+    // Off with gear 3 and cool saved; the user's newer choice is what stays.
+    QTest::newRow("gear 2 and heat after power-on") << true << "12 16" << "0100100";
+    QTest::newRow("gear 1 after power-on") << true << "11" << "1001000";
+    QTest::newRow("gear 2 while off") << false << "12" << "0100000";
+    QTest::newRow("heat while off") << false << "16" << "0000100";
+}
+
+void AirCondiTest::powerOnOfARunningUnitKeepsTheNewerChoice()
+{
+    QFETCH(bool, poweredOnFirst);
+    QFETCH(QString, choice);
+    QFETCH(QString, after);
+    registry()->SetItemState(itemId(OneBoard, 13), 1);
+    registry()->SetItemState(itemId(OneBoard, 15), 1);
+    registry()->SetItemState(itemId(OneBoard, 17), 1);
+    if (poweredOnFirst)
+        registry()->SetItemState(itemId(OneBoard, 17), 0);
+    QCOMPARE(shownAll(OneBoard), QString(poweredOnFirst ? "0011000" : "0000001"));
+    for (const QString &kind : choice.split(' '))
+        registry()->SetItemState(itemId(OneBoard, kind.toInt()), 1);
+    QCOMPARE(shownAll(OneBoard), after);
+    takeQueuedEntries();
+
+    // A daily timer or a remote request switches the running unit on.
+    registry()->SetItemState(itemId(OneBoard, 17), 0);
+    QVERIFY(queued().isEmpty());
+    QCOMPARE(shownAll(OneBoard), after);
 }
 
 KELVARA_TEST_MAIN(AirCondiTest)

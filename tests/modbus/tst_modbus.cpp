@@ -93,6 +93,7 @@ private slots:
     void switchFollowsTheReplyValue();
     void facadeAnswersForOtherOperations();
     void exclusiveGroupShowsTheOtherDeviceItemsOff();
+    void refusedSwitchOnLeavesTheGroupAlone();
     void sceneStepOnAModbusItemSendsNothingAndCannotTell();
 
 private:
@@ -430,6 +431,22 @@ void ModbusTest::exclusiveGroupShowsTheOtherDeviceItemsOff()
     registry()->GetDeviceById(SwitchPort2)->SetGroupItemStatus("0x0402", 1);
     registry()->SetItemState("0x0101", 1);
     QCOMPARE(registry()->GetItemState("0x0402"), 1);
+}
+
+void ModbusTest::refusedSwitchOnLeavesTheGroupAlone()
+{
+    registry()->GetDeviceById(SwitchPort0)->SetGroupItemStatus("0x0401", 1);
+    registry()->GetDeviceById(SwitchPort2)->SetGroupItemStatus("0x0402", 1);
+    registry()->GetDeviceById(1)->SetGroupItemStatus("0x0101", 1);
+
+    // 0x0405 has no write entry: nothing is switched on, so nothing in its
+    // group is shown off either.
+    registry()->SetItemState("0x0405", 1);
+    QVERIFY(takeQueuedEntries().isEmpty());
+    QCOMPARE(registry()->GetItemState("0x0405"), 0);
+    QCOMPARE(registry()->GetItemState("0x0401"), 1);
+    QCOMPARE(registry()->GetItemState("0x0402"), 1);
+    QCOMPARE(registry()->GetItemState("0x0101"), 1);
 }
 
 void ModbusTest::sceneStepOnAModbusItemSendsNothingAndCannotTell()
