@@ -198,7 +198,13 @@ void CurtainBusTest::doublePulseStopPulsesTheRunningDirectionOnTheWire()
     // The board reports the close relay running; the scene's stop step then
     // pulses that relay with the stop reserve.
     mPeer.write(BusPeer::statusFrame(0x0f, 0x01, 0x02, 0x02));
-    QTRY_VERIFY_WITH_TIMEOUT(registry()->GetDeviceById(24)->DevSceneStatus("close") == 1, 2000);
+    // The status dispatch thread changes the curtain meanwhile: the device
+    // is asked under the lock that every device call holds.
+    const auto closeShown = [] {
+        QMutexLocker locker(&devices_lock);
+        return registry()->GetDeviceById(24)->DevSceneStatus("close");
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(closeShown(), 1, 2000);
     registry()->SetItemState("0x0501", 1);
     QVERIFY(mPeer.waitForFrames(2, 5000));
     QCOMPARE(mPeer.frames().at(1).bytes.toHex(), relayFrame(0x0f, 0x02, 0x02, 3).toHex());

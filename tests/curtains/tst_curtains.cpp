@@ -78,6 +78,8 @@ enum : uchar {
     Double = 24,     // double pulse, relay 1 of board 0x0e opens, relay 2 of board 0x0f closes
     DirNoClose = 26, // latched, no close row
     SameIds = 27,    // latched, open and close rows with one item id
+    DirSharedBit = 28,  // latched, open and close both on relay 3 of board 0x13
+    TickSharedBit = 29, // pulse, open and close both on relay 3 of board 0x14
 };
 
 } // namespace
@@ -144,6 +146,13 @@ void CurtainsTest::initTestCase()
     addItem(SameIds, 3, "0x0371", 21, row(0x12, 1), "g-open");
     addItem(SameIds, 3, "0x0371", 22, row(0x12, 2), "g-close");
 
+    addItem(DirSharedBit, 3, "0x0381", 21, row(0x13, 3));
+    addItem(DirSharedBit, 3, "0x0382", 22, row(0x13, 3));
+    addItem(DirSharedBit, 3, "0x0383", 23, "");
+    addItem(TickSharedBit, 5, "0x0391", 24, row(0x14, 3));
+    addItem(TickSharedBit, 5, "0x0392", 25, row(0x14, 3));
+    addItem(TickSharedBit, 5, "0x0393", 26, "");
+
     registry()->CreateAllDevices();
     QVERIFY(mLog->contains("create DirCurtain "));
     QVERIFY(mLog->contains("create TickCurtain "));
@@ -200,6 +209,10 @@ void CurtainsTest::commandQueuesItsFramesInOrder_data()
         << "0x0333" << QByteArray::fromHex("0c040403" "0d080803");
     QTest::newRow("double pulse, open") << "0x0341" << QByteArray::fromHex("0e010101");
     QTest::newRow("double pulse, close") << "0x0342" << QByteArray::fromHex("0f020202");
+    // Two relays on one bit: the mask holds the bit once (04, never 08).
+    QTest::newRow("latched, one relay for both, stop") << "0x0383" << QByteArray::fromHex("13040000");
+    QTest::newRow("latched, one relay for both, open") << "0x0381" << QByteArray::fromHex("13040400");
+    QTest::newRow("pulse, one relay for both, stop") << "0x0393" << QByteArray::fromHex("14040403");
 }
 
 void CurtainsTest::commandQueuesItsFramesInOrder()
