@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -51,6 +52,71 @@ const char kDateFormat[] = "yyyy-MM-dd";
 
 const int kIndent = 4;
 
+// A settings file is a few kilobytes, three levels deep. The document
+// reader and writer descend into nested elements by recursion, so a file
+// beyond these limits is refused before it is parsed.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
+constexpr int kMaxDepth = 32;
+
+// Why the bytes are no text in their encoding that a save could write back
+// unchanged, or an empty text when they are: the encoding is the declared
+// one, else UTF-8 or the one a byte-order mark names.
+QString encodingRefusal(const QByteArray &bytes, const QString &declared)
+{
+    QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+    QTextCodec *codec = declared.isEmpty() ? QTextCodec::codecForUtfText(bytes, utf8)
+                                           : QTextCodec::codecForName(declared.toLatin1());
+    if (codec == nullptr)
+        return QStringLiteral("its encoding ") + declared + QStringLiteral(" is unknown");
+    // Invalid bytes decode to replacement characters, which encode back as
+    // something else; some codecs don't count them as invalid.
+    QTextCodec::ConverterState state;
+    const QString text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars != 0 || state.remainingChars != 0
+        || codec->toUnicode(codec->fromUnicode(text)) != text)
+        return QStringLiteral("it holds bytes that are no ") + QLatin1String(codec->name());
+    return QString();
+}
+
+// Why the bytes can't be taken as a settings file, or an empty text when
+// they can: too large, nested too deep, entity declarations (a few lines of
+// them expand into gigabytes), bytes that aren't valid in the file's
+// encoding, or whatever else the stream reader can't read. Reads without
+// recursion, so nothing of it can overflow the stack.
+QString fileRefusal(const QByteArray &bytes)
+{
+    if (bytes.size() > kMaxFileBytes)
+        return QStringLiteral("it is larger than %1 bytes").arg(kMaxFileBytes);
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false); // as the document reader
+    QString declared;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            declared = reader.documentEncoding().toString();
+            break;
+        case QXmlStreamReader::DTD:
+            if (!reader.entityDeclarations().isEmpty()
+                || reader.text().contains(QLatin1String("<!ENTITY")))
+                return QStringLiteral("it declares entities");
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxDepth)
+                return QStringLiteral("it is nested deeper than %1 levels").arg(kMaxDepth);
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Invalid:
+            return reader.errorString();
+        default:
+            break;
+        }
+    }
+    return encodingRefusal(bytes, declared);
+}
+
 // The codec named by the XML declaration; null means UTF-8.
 QTextCodec *declaredCodec(const QDomDocument &document)
 {
@@ -65,6 +131,87 @@ QTextCodec *declaredCodec(const QDomDocument &document)
     return QTextCodec::codecForName(match.captured(2).toLatin1());
 }
 
+// Parses a settings file that passes the checks above.
+bool parseSettings(const QByteArray &bytes, QDomDocument *document, QString *why)
+{
+    *why = fileRefusal(bytes);
+    return why->isEmpty() && document->setContent(bytes);
+}
+
+// The document as saveConfig writes it: indented, in the declared encoding.
+QByteArray serialize(const QDomDocument &document)
+{
+    QByteArray text;
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::WriteOnly);
+    QTextStream stream(&buffer);
+    document.save(stream, kIndent); // the codec comes from the declaration
+    stream.flush();
+    return text;
+}
+
+// An empty text node is written as nothing and so reads back as none.
+QDomNode keptNode(QDomNode node)
+{
+    while (!node.isNull() && node.isText() && node.nodeValue().isEmpty())
+        node = node.nextSibling();
+    return node;
+}
+
+bool sameNode(const QDomNode &a, const QDomNode &b)
+{
+    if (a.nodeType() != b.nodeType() || a.nodeName() != b.nodeName()
+        || a.nodeValue() != b.nodeValue())
+        return false;
+    const QDomNamedNodeMap attributesA = a.attributes();
+    const QDomNamedNodeMap attributesB = b.attributes();
+    if (attributesA.count() != attributesB.count())
+        return false;
+    for (int i = 0; i < attributesA.count(); ++i) {
+        const QDomNode attribute = attributesA.item(i);
+        const QDomNode other = attributesB.namedItem(attribute.nodeName());
+        if (other.isNull() || other.nodeValue() != attribute.nodeValue())
+            return false;
+    }
+    return true;
+}
+
+// True when the two trees hold the same nodes with the same names, values
+// and attributes. Walks both side by side without recursion.
+bool sameTree(const QDomNode &rootA, const QDomNode &rootB)
+{
+    QDomNode parentA = rootA;
+    QDomNode parentB = rootB;
+    QDomNode a = keptNode(rootA.firstChild());
+    QDomNode b = keptNode(rootB.firstChild());
+    for (;;) {
+        if (a.isNull() != b.isNull())
+            return false;
+        if (a.isNull()) {
+            if (parentA == rootA)
+                return true;
+            a = keptNode(parentA.nextSibling());
+            b = keptNode(parentB.nextSibling());
+            parentA = parentA.parentNode();
+            parentB = parentB.parentNode();
+            continue;
+        }
+        if (!sameNode(a, b))
+            return false;
+        // A document type is compared by its name; what it declares is
+        // written out by the document, not kept as children.
+        if (a.isDocumentType()) {
+            a = keptNode(a.nextSibling());
+            b = keptNode(b.nextSibling());
+            continue;
+        }
+        parentA = a;
+        parentB = b;
+        a = keptNode(a.firstChild());
+        b = keptNode(b.firstChild());
+    }
+}
+
 // XML 1.0 allows tab, line feed, carriage return and everything from blank
 // upwards except lone surrogates and U+FFFE / U+FFFF.
 bool isXmlChar(uint cp)
@@ -76,17 +223,22 @@ bool isXmlChar(uint cp)
     return cp != 0xFFFE && cp != 0xFFFF;
 }
 
-// The reader drops text made only of XML white space as layout.
-bool isXmlBlank(const QString &text)
+// The reader drops text made only of white space as layout, and it counts
+// every Unicode blank (no-break space, ideographic space, line separator,
+// next line ...) as white space, not only the four of XML.
+bool isDroppedAsBlank(const QString &text)
 {
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n')
-            && c != QLatin1Char('\r'))
-            return false;
-    }
-    return true;
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// The node that holds a value: blank text goes into a CDATA section, where
+// the reader keeps it.
+QDomNode valueNode(QDomDocument &document, const QString &text)
+{
+    if (isDroppedAsBlank(text))
+        return document.createCDATASection(text);
+    return document.createTextNode(text);
 }
 
 t_timer makeTimer(int id, int type, int workStates, const QString &timerName, const QString &date,
@@ -136,17 +288,26 @@ ReadWriteConfig::ReadWriteConfig(const QString &fileName)
         qDebug().noquote() << QStringLiteral("Error opening file...") + mFileName;
         return;
     }
+    // One byte past the limit is enough to know the file is too large.
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    file.close();
     {
         QWriteLocker locker(&mLock);
-        if (!mDocument.setContent(&file)) {
+        QString why;
+        if (!parseSettings(bytes, &mDocument, &why)) {
+            if (!why.isEmpty())
+                qDebug().noquote() << QStringLiteral("Settings file refused: ") + why;
             qDebug() << "Failed to load document...";
             mDocument.clear();
             return;
         }
         mLoaded = true;
         mCodec = declaredCodec(mDocument);
+        const QDomProcessingInstruction declaration =
+            mDocument.firstChild().toProcessingInstruction();
+        if (!declaration.isNull() && declaration.target() == QLatin1String("xml"))
+            mDeclaration = declaration.data();
     }
-    file.close();
     mScreenSaveCache = getScreenSave();
     loadTimers();
 }
@@ -182,19 +343,20 @@ void ReadWriteConfig::setValue(const char *section, const char *key, const QStri
         return;
     // Blank text would be dropped as layout when the file is read again; in a
     // CDATA section it survives.
-    const bool blank = isXmlBlank(text);
     QDomNode first = element.firstChild();
-    if (first.isText() && first.isCDATASection() == blank) {
+    if (first.isText() && first.isCDATASection() == isDroppedAsBlank(text)) {
         first.setNodeValue(text);
         return;
     }
-    const QDomNode replacement = blank ? QDomNode(mDocument.createCDATASection(text))
-                                       : QDomNode(mDocument.createTextNode(text));
-    if (first.isNull())
-        element.appendChild(replacement); // an empty element gets its text
-    else if (first.isText())
-        element.replaceChild(replacement, first);
-    // Markup inside a setting is no form the panel writes: left as it is.
+    if (first.isNull()) {
+        element.appendChild(valueNode(mDocument, text)); // an empty element gets its text
+    } else if (first.isText()) {
+        element.replaceChild(valueNode(mDocument, text), first);
+    } else {
+        // Markup inside a setting is no form the panel writes: left as it is.
+        qDebug().noquote() << QStringLiteral("Value for ") + QLatin1String(key)
+                                  + QStringLiteral(" not set: the settings file holds markup there");
+    }
 }
 
 void ReadWriteConfig::setBinaryValue(const char *section, const char *key, int value)
@@ -210,14 +372,30 @@ bool ReadWriteConfig::canCarry(const char *key, const QString &text) const
     for (int i = 0; i < text.size() && carried; ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            // The writer can only fall back on a character reference for one
-            // UTF-16 unit, so a character beyond them must fit the encoding.
+            // The writer falls back on a character reference for each UTF-16
+            // unit, which XML doesn't allow for the halves of a pair: a
+            // character beyond them must be in the encoding itself.
             const QString pair = text.mid(i, 2);
             carried = mCodec == nullptr || mCodec->toUnicode(mCodec->fromUnicode(pair)) == pair;
             ++i;
         } else {
             carried = isXmlChar(c.unicode());
         }
+    }
+    if (carried) {
+        // What the writer makes of a character depends on the file's
+        // encoding (one it can't encode may come out as "?" or as a broken
+        // character reference): the value is written the way a save writes
+        // it, under the file's declaration, and must read back the same.
+        QDomDocument probe;
+        if (!mDeclaration.isEmpty())
+            probe.appendChild(probe.createProcessingInstruction(QStringLiteral("xml"), mDeclaration));
+        probe.appendChild(probe.createElement(QLatin1String(key)))
+            .appendChild(valueNode(probe, text));
+        QDomDocument back;
+        QString why;
+        carried = parseSettings(serialize(probe), &back, &why)
+            && back.documentElement().text() == text;
     }
     if (!carried)
         qDebug().noquote() << QStringLiteral("Value for ") + QLatin1String(key)
@@ -334,11 +512,18 @@ int ReadWriteConfig::saveConfig()
         QReadLocker locker(&mLock);
         if (!mLoaded)
             return -1;
-        QBuffer buffer(&text);
-        buffer.open(QIODevice::WriteOnly);
-        QTextStream stream(&buffer);
-        mDocument.save(stream, kIndent); // the codec comes from the declaration
-        stream.flush();
+        text = serialize(mDocument);
+        // A file that the next start can't load, or loads as something
+        // else, would lose the settings: it is never written.
+        QDomDocument back;
+        QString why;
+        if (!parseSettings(text, &back, &why) || !sameTree(mDocument, back)) {
+            qDebug().noquote() << (why.isEmpty()
+                    ? QStringLiteral("Settings not saved: the file would not read back as written")
+                    : QStringLiteral("Settings not saved: the next start would refuse the file: ")
+                        + why);
+            return -1;
+        }
     }
 
     // The old file stays whole until the new one is complete and on disk.

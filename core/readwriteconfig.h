@@ -236,6 +236,7 @@ private:
     QDomDocument mDocument;
     bool mLoaded = false;
     QTextCodec *mCodec = nullptr; // the document's declared encoding
+    QString mDeclaration; // the file's XML declaration ("version='1.0' encoding='GBK'"), or none
     QList<t_timer> mTimers;
     QList<name> mMeetings;
 

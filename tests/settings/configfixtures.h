@@ -85,11 +85,17 @@ inline QByteArray emptyElementsConfig()
 )");
 }
 
-// A file in a declared encoding other than UTF-8, holding Chinese text.
-inline QByteArray gbkConfig()
+// A file holding Chinese text, declared and encoded as `encoding` (no
+// declaration at all, so UTF-8, for an empty name). Characters that the
+// encoding lacks are written as character references; `password` goes in
+// as it is, so it may hold references of its own.
+inline QByteArray declaredConfig(const char *encoding,
+                                 const QString &password = QString::fromUtf8("无线密钥"))
 {
-    const QString text = QString::fromUtf8(R"(<?xml version="1.0" encoding="GBK"?>
-<config>
+    const QString declaration = *encoding != 0
+        ? QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(QLatin1String(encoding))
+        : QString();
+    const QString body = QString::fromUtf8(R"(<config>
   <properties>
     <langid>0</langid>
     <defpwd>密码一二三</defpwd>
@@ -98,15 +104,32 @@ inline QByteArray gbkConfig()
   <network>
     <wifistates>false</wifistates>
     <wifissid>家里的网络</wifissid>
-    <wifipassword>无线密钥</wifipassword>
+    <wifipassword>%1</wifipassword>
   </network>
   <panel>
     <isregister>false</isregister>
     <isbound>false</isbound>
   </panel>
 </config>
-)");
-    return QTextCodec::codecForName("GBK")->fromUnicode(text);
+)").arg(password);
+    QTextCodec *codec = QTextCodec::codecForName(*encoding != 0 ? encoding : "UTF-8");
+    QString text = declaration;
+    for (int i = 0; i < body.size(); ++i) {
+        const bool pair = body.at(i).isHighSurrogate() && i + 1 < body.size();
+        const QString c = body.mid(i, pair ? 2 : 1);
+        if (codec->toUnicode(codec->fromUnicode(c)) == c)
+            text += c;
+        else
+            text += QStringLiteral("&#x%1;").arg(c.toUcs4().value(0), 0, 16);
+        i += pair ? 1 : 0;
+    }
+    return codec->fromUnicode(text);
+}
+
+// A file in a declared encoding other than UTF-8, holding Chinese text.
+inline QByteArray gbkConfig()
+{
+    return declaredConfig("GBK");
 }
 
 } // namespace fixtures

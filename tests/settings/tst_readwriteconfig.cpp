@@ -95,6 +95,55 @@ QString canonical(const QByteArray &xml)
     return doc.toString(1);
 }
 
+// A settings file whose "properties" hold elements nested `levels` deep
+// below the root (the root itself counts as one level).
+QByteArray nestedConfig(int levels)
+{
+    QByteArray deep;
+    for (int i = 2; i < levels; ++i)
+        deep += "<a>";
+    deep += "<b/>";
+    for (int i = 2; i < levels; ++i)
+        deep += "</a>";
+    return "<config><properties><defpwd>1234</defpwd></properties>" + deep
+        + "<panel><isregister>false</isregister></panel></config>\n";
+}
+
+// A well-formed file of exactly `size` bytes: the full file with a comment
+// that fills it up.
+QByteArray configOfSize(int size)
+{
+    QByteArray file = fixtures::fullConfig();
+    const int fill = size - file.size() - 8;
+    file += "<!--" + QByteArray(fill, 'x') + "-->\n";
+    return file;
+}
+
+// Entities that expand a small file: ten levels of ten references each.
+QByteArray billionLaughs()
+{
+    QByteArray dtd = "<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 10; ++i) {
+        dtd += "<!ENTITY l" + QByteArray::number(i) + " \"";
+        for (int j = 0; j < 10; ++j)
+            dtd += "&l" + QByteArray::number(i - 1) + ";";
+        dtd += "\">";
+    }
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE config [" + dtd
+        + "]>\n<config><properties><defpwd>&l9;</defpwd></properties></config>\n";
+}
+
+// One entity just under the reader's limit for a single expansion, taken
+// many times: each reference is small, all of them together are not.
+QByteArray quadraticBlowup()
+{
+    QByteArray refs;
+    for (int i = 0; i < 5000; ++i)
+        refs += "&x;";
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE config [<!ENTITY x \"" + QByteArray(4000, 'x')
+        + "\">]>\n<config><properties><defpwd>" + refs + "</defpwd></properties></config>\n";
+}
+
 int fileMode(const QString &path)
 {
     struct stat st{};
@@ -130,6 +179,16 @@ private slots:
     void noSecretReachesTheLog();
     void registrationFlagsReadSafelyWhileTheGuiThreadWrites();
     void getInstanceLogsOnceAndKeepsTheFirstFile();
+    void hostileFileIsRefusedAndKept_data();
+    void hostileFileIsRefusedAndKept();
+    void filesJustInsideTheLimitsLoad_data();
+    void filesJustInsideTheLimitsLoad();
+    void oddValuesAreCarriedOrRefusedInEveryEncoding_data();
+    void oddValuesAreCarriedOrRefusedInEveryEncoding();
+    void saveThatWouldReadBackChangedIsRefused_data();
+    void saveThatWouldReadBackChangedIsRefused();
+    void setterOnMarkupLogsWhyNothingWasSet_data();
+    void setterOnMarkupLogsWhyNothingWasSet();
 };
 
 void ReadWriteConfigTest::lookupsFollowTheFileRules_data()
@@ -700,6 +759,259 @@ void ReadWriteConfigTest::getInstanceLogsOnceAndKeepsTheFirstFile()
     QCOMPARE(store->getCommonParam(), 1);
     store->setCommonParam(4);
     QCOMPARE(ReadWriteConfig::GetInstance()->getCommonParam(), 4);
+}
+
+void ReadWriteConfigTest::hostileFileIsRefusedAndKept_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("25,000 nested levels") << nestedConfig(25000)
+                                          << "it is nested deeper than 32 levels";
+    QTest::newRow("6,000 nested levels") << nestedConfig(6000)
+                                         << "it is nested deeper than 32 levels";
+    QTest::newRow("2,000 nested levels") << nestedConfig(2000)
+                                         << "it is nested deeper than 32 levels";
+    QTest::newRow("33 levels") << nestedConfig(33) << "it is nested deeper than 32 levels";
+    QTest::newRow("one byte over 1 MiB") << configOfSize(1024 * 1024 + 1)
+                                         << "it is larger than 1048576 bytes";
+    QTest::newRow("entities within entities") << billionLaughs() << "it declares entities";
+    QTest::newRow("one entity taken 5,000 times") << quadraticBlowup() << "it declares entities";
+    QTest::newRow("external entity")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE config [<!ENTITY k SYSTEM "
+                      "\"file:///etc/hostname\">]>\n<config><network><wifipassword>&k;"
+                      "</wifipassword></network></config>\n")
+        << "it declares entities";
+    QTest::newRow("parameter entity")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE config [<!ENTITY % p \"x\">]>\n"
+                      "<config><properties><langid>1</langid></properties></config>\n")
+        << "it declares entities";
+    QTest::newRow("unknown declared encoding")
+        << replaced(fixtures::fullConfig(), "encoding=\"UTF-8\"", "encoding=\"klingon-8\"")
+        << "Encoding klingon-8 is unsupported";
+    QTest::newRow("declared UTF-8, GBK bytes")
+        << replaced(fixtures::gbkConfig(), "encoding=\"GBK\"", "encoding=\"UTF-8\"")
+        << "Encountered incorrectly encoded content.";
+    QTest::newRow("no declaration, a Latin-1 byte")
+        << QByteArray("<config><network><wifissid>caf\xe9</wifissid></network></config>\n")
+        << "Encountered incorrectly encoded content.";
+    QTest::newRow("declared GBK, bytes outside GBK")
+        << replaced(fixtures::gbkConfig(), "<langid>0<", "<langid>\x81\x20<")
+        << "it holds bytes that are no GBK";
+}
+
+void ReadWriteConfigTest::hostileFileIsRefusedAndKept()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+    TempWorkDir dir;
+    QVERIFY(dir.writeFile(kConfigName, file));
+    const QString path = dir.filePath(kConfigName);
+
+    // First in a child process, so that a crash is a failure, not the end of
+    // the test run.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ReadWriteConfig store(path);
+        store.setRegisterStates(true);
+        _exit(store.saveConfig() == -1 ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), "loading the file crashed");
+    QCOMPARE(WEXITSTATUS(status), 0);
+
+    LogCapture log;
+    ReadWriteConfig store(path);
+    QCOMPARE(log.lines(), (QStringList{"Settings file refused: " + reason,
+                                       "Failed to load document..."}));
+    QCOMPARE(store.getPassword(), QString());
+    QCOMPARE(store.saveConfig(), -1);
+    QCOMPARE(dir.readFile(kConfigName), file);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList(kConfigName));
+}
+
+void ReadWriteConfigTest::filesJustInsideTheLimitsLoad_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("saveRefusal"); // empty: the save goes through
+    QTest::newRow("32 levels") << nestedConfig(32) << "1234" << "";
+    QTest::newRow("document type without entities")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE config>\n<config><properties>"
+                      "<defpwd>55</defpwd></properties></config>\n")
+        << "55" << "";
+    QTest::newRow("1 MiB less the growth of a save") << configOfSize(1024 * 1024 - 200)
+                                                      << "741852" << "";
+    // Saved with four blanks an indent, the file outgrows what a start loads.
+    QTest::newRow("exactly 1 MiB") << configOfSize(1024 * 1024) << "741852"
+        << "Settings not saved: the next start would refuse the file: it is larger than "
+           "1048576 bytes";
+}
+
+void ReadWriteConfigTest::filesJustInsideTheLimitsLoad()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, password);
+    QFETCH(QString, saveRefusal);
+    QVERIFY(file.size() <= 1024 * 1024);
+    TempWorkDir dir;
+    QVERIFY(dir.writeFile(kConfigName, file));
+    const QString path = dir.filePath(kConfigName);
+    {
+        LogCapture log;
+        ReadWriteConfig store(path);
+        QVERIFY(!log.contains("Failed to load document..."));
+        QCOMPARE(store.getPassword(), password);
+        store.setPassword("9090");
+        log.clear();
+        QCOMPARE(store.saveConfig(), saveRefusal.isEmpty() ? 0 : -1);
+        QCOMPARE(log.lines(), saveRefusal.isEmpty() ? QStringList() : QStringList(saveRefusal));
+    }
+    QCOMPARE(ReadWriteConfig(path).getPassword(), saveRefusal.isEmpty() ? "9090" : password);
+}
+
+void ReadWriteConfigTest::oddValuesAreCarriedOrRefusedInEveryEncoding_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("carried");
+
+    // Blank values go into a CDATA section, which can't hold a character
+    // reference: each blank must be in the encoding. A character beyond the
+    // Basic Multilingual Plane must be in it too.
+    struct Value
+    {
+        const char *name;
+        QString text;
+        QByteArray refusedIn; // encodings that can't carry it; "all" for every one
+    };
+    const QList<Value> values = {
+        {"emoji", QString::fromUtf8("key🔑"), "GBK GB18030 Big5 ISO-8859-1"},
+        {"Chinese", QString::fromUtf8("办公室网络"), ""},
+        {"letter with circumflex", QString::fromUtf8("Ŵales"), ""},
+        {"no-break spaces only", QString(2, QChar(0x00A0)), "GBK Big5"},
+        {"ideographic space only", QString(QChar(0x3000)), "ISO-8859-1"},
+        {"line separator only", QString(QChar(0x2028)), "GBK Big5 ISO-8859-1"},
+        {"next line only", QString(QChar(0x0085)), "GBK Big5"},
+        {"Ogham space mark only", QString(QChar(0x1680)), "GBK Big5 ISO-8859-1"},
+        {"mixed Unicode blanks", QString::fromUtf8(" \t\u00a0\u3000 "), "GBK Big5 ISO-8859-1"},
+        {"blanks around a word", QString::fromUtf8("\u3000key\u00a0\u2028"), ""},
+        {"CDATA end and markup", QStringLiteral("]]><a>&amp;"), ""},
+        {"U+FFFE", QString(QChar(0xFFFE)), "all"},
+        {"lone surrogate", QString(QChar(0xD83D)) + "x", "all"},
+    };
+    const char *encodings[] = {"", "UTF-8", "UTF-16", "GBK", "GB18030", "Big5", "ISO-8859-1"};
+    for (const char *encoding : encodings) {
+        for (const Value &v : values) {
+            const bool refused = v.refusedIn == "all"
+                || (*encoding != 0 && v.refusedIn.split(' ').contains(encoding));
+            QTest::addRow("%s, %s", *encoding ? encoding : "no declaration", v.name)
+                << fixtures::declaredConfig(encoding) << v.text << !refused;
+        }
+    }
+}
+
+void ReadWriteConfigTest::oddValuesAreCarriedOrRefusedInEveryEncoding()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, value);
+    QFETCH(bool, carried);
+    TempWorkDir dir;
+    QVERIFY(dir.writeFile(kConfigName, file));
+    const QString path = dir.filePath(kConfigName);
+    const QString before = QString::fromUtf8("无线密钥");
+    LogCapture log;
+    {
+        ReadWriteConfig store(path);
+        QCOMPARE(store.getWiFiPassword(), before);
+        log.clear();
+        store.setWiFiPassword(value);
+        QCOMPARE(store.getWiFiPassword(), carried ? value : before);
+        QCOMPARE(log.lines(), carried ? QStringList()
+                                      : QStringList("Value for wifipassword refused: the settings "
+                                                    "file cannot hold its characters"));
+        QCOMPARE(store.saveConfig(), 0);
+    }
+    ReadWriteConfig reloaded(path);
+    QVERIFY(!log.contains("Failed to load document..."));
+    QCOMPARE(reloaded.getWiFiPassword(), carried ? value : before);
+    QCOMPARE(reloaded.getWiFiSsid(), QString::fromUtf8("家里的网络"));
+}
+
+void ReadWriteConfigTest::saveThatWouldReadBackChangedIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("logLine");
+    // GB18030 holds the emoji itself, but the writer puts out "?" and a
+    // character reference for half of it.
+    const QString emojiKey = QString::fromUtf8("k🔑");
+    QTest::newRow("emoji in a GB18030 file")
+        << fixtures::declaredConfig("GB18030", emojiKey) << emojiKey
+        << "Settings not saved: the next start would refuse the file: Invalid character "
+           "reference.";
+    // The writer puts a processing instruction on a line of its own, and
+    // the line feed after it would become part of the value.
+    QTest::newRow("processing instruction before a value")
+        << replaced(fixtures::fullConfig(), "<wifipassword>Kx9-wifi-key<",
+                    "<wifipassword><?x y?>Kx9-wifi-key<")
+        << "Kx9-wifi-key" << "Settings not saved: the file would not read back as written";
+}
+
+void ReadWriteConfigTest::saveThatWouldReadBackChangedIsRefused()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, key);
+    QFETCH(QString, logLine);
+    TempWorkDir dir;
+    QVERIFY(dir.writeFile(kConfigName, file));
+    const QString path = dir.filePath(kConfigName);
+    LogCapture log;
+    {
+        ReadWriteConfig store(path);
+        QCOMPARE(store.getWiFiPassword(), key);
+        store.setRegisterStates(true);
+        log.clear();
+        QCOMPARE(store.saveConfig(), -1);
+        QCOMPARE(log.lines(), QStringList(logLine));
+    }
+    QCOMPARE(dir.readFile(kConfigName), file);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList(kConfigName));
+    ReadWriteConfig reloaded(path);
+    QCOMPARE(reloaded.getWiFiPassword(), key);
+    QVERIFY(!reloaded.getRegisterStates());
+}
+
+void ReadWriteConfigTest::setterOnMarkupLogsWhyNothingWasSet_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("shown"); // what the getter reads before and after
+    const QByteArray full = fixtures::fullConfig();
+    QTest::newRow("comment first")
+        << replaced(full, "<wifissid>HomeNet<", "<wifissid><!-- shop -->HomeNet<") << "HomeNet";
+    QTest::newRow("element first")
+        << replaced(full, "<wifissid>HomeNet<", "<wifissid><b>Home</b>Net<") << "HomeNet";
+    QTest::newRow("comment only")
+        << replaced(full, "<wifissid>HomeNet<", "<wifissid><!-- none --><") << "";
+}
+
+void ReadWriteConfigTest::setterOnMarkupLogsWhyNothingWasSet()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, shown);
+    TempWorkDir dir;
+    QVERIFY(dir.writeFile(kConfigName, file));
+    ReadWriteConfig store(dir.filePath(kConfigName));
+    QCOMPARE(store.getWiFiSsid(), shown);
+    LogCapture log;
+    store.setWiFiSsid("Office");
+    QCOMPARE(log.lines(),
+             QStringList("Value for wifissid not set: the settings file holds markup there"));
+    QCOMPARE(store.getWiFiSsid(), shown);
+    QCOMPARE(store.saveConfig(), 0);
+    QCOMPARE(canonical(dir.readFile(kConfigName)), canonical(file));
 }
 
 KELVARA_TEST_MAIN(ReadWriteConfigTest)
