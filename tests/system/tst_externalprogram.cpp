@@ -1,0 +1,208 @@
+// The one road to the platform's programs, run against fake programs that
+// record their argv: arguments arrive one by one without a shell, every run
+// ends within its limit, a program left running reports its end later, and
+// nothing outside the fake folder runs while the fakes are in place.
+
+#include "core/externalprogram.h"
+#include "fakeprograms.h"
+#include "logcapture.h"
+#include "tempworkdir.h"
+#include "testmain.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char kTool[] = "kelvara-fake-tool";
+
+using Outcome = ExternalProgram::Outcome;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+
+class ExternalProgramTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void argumentsArriveOneByOneWithoutAShell_data();
+    void argumentsArriveOneByOneWithoutAShell();
+    void outcomeTellsHowTheProgramEnded_data();
+    void outcomeTellsHowTheProgramEnded();
+    void programOutsideTheFakeFolderIsRefused();
+    void programPastItsLimitIsKilled();
+    void programLeftRunningReportsItsEndLater();
+    void backgroundCommandsRunInOrderAndReturnAtOnce();
+
+private:
+    std::unique_ptr<TempWorkDir> mWork;
+    std::unique_ptr<FakePrograms> mFakes;
+};
+
+void ExternalProgramTest::init()
+{
+    mWork = std::make_unique<TempWorkDir>();
+    mFakes = std::make_unique<FakePrograms>();
+    QVERIFY(mWork->isValid());
+    QVERIFY(mFakes->isValid());
+    mFakes->install({kTool});
+}
+
+void ExternalProgramTest::cleanup()
+{
+    mFakes.reset();
+    mWork.reset();
+}
+
+void ExternalProgramTest::argumentsArriveOneByOneWithoutAShell_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("blanks and quotes") << QStringList{"-s", "my \"home\" net", "it's"};
+    QTest::newRow("shell separators") << QStringList{"2018-5-1 8:5:9; touch X", "&& touch Y"};
+    QTest::newRow("substitutions") << QStringList{"$(touch Z)", "`touch Z`", "$HOME"};
+    QTest::newRow("format directives") << QStringList{"%s%n%d", "100%"};
+    QTest::newRow("empty and line end") << QStringList{"", "two\nlines", "tab\there"};
+    QTest::newRow("non-ASCII") << QStringList{"Wohnzimmer-Gäste", "客厅"};
+}
+
+void ExternalProgramTest::argumentsArriveOneByOneWithoutAShell()
+{
+    QFETCH(QStringList, arguments);
+    const ExternalProgram::Result result = ExternalProgram::run({kTool, arguments}, 20000);
+    QVERIFY(result.succeeded());
+    const QList<QStringList> calls = mFakes->argvs();
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first(), QStringList{kTool} + arguments);
+    for (const char *name : {"X", "Y", "Z"}) {
+        QVERIFY(!QFile::exists(mWork->filePath(name)));
+        QVERIFY(!QFile::exists(QDir(mFakes->dir()).filePath(name)));
+    }
+}
+
+void ExternalProgramTest::outcomeTellsHowTheProgramEnded_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("reportedExitCode");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<bool>("succeeded");
+
+    QTest::newRow("exit 0 with output") << "print" << 0 << Outcome::Finished << 0
+                                        << QByteArray("done\n") << true;
+    QTest::newRow("exit 3 with output") << "print" << 3 << Outcome::Finished << 3
+                                        << QByteArray("Not found U-disk!!!\n") << false;
+    QTest::newRow("exit 1 silent") << "print" << 1 << Outcome::Finished << 1 << QByteArray()
+                                   << false;
+    QTest::newRow("crash after output") << "crash" << 0 << Outcome::Crashed << -1
+                                        << QByteArray("copying\n") << false;
+    QTest::newRow("not installed") << "missing" << 0 << Outcome::NotStarted << -1 << QByteArray()
+                                   << false;
+}
+
+void ExternalProgramTest::outcomeTellsHowTheProgramEnded()
+{
+    QFETCH(QString, rule);
+    QFETCH(int, exitCode);
+    QFETCH(Outcome, outcome);
+    QFETCH(int, reportedExitCode);
+    QFETCH(QByteArray, output);
+    QFETCH(bool, succeeded);
+
+    if (rule == "print")
+        mFakes->answer(kTool, "*", output, exitCode);
+    else if (rule == "crash")
+        mFakes->crash(kTool, "*", output);
+    else
+        mFakes->uninstall(kTool);
+
+    const ExternalProgram::Result result = ExternalProgram::run({kTool, {"go"}}, 20000);
+    QCOMPARE(result.outcome, outcome);
+    QCOMPARE(result.exitCode, reportedExitCode);
+    QCOMPARE(result.output, output);
+    QCOMPARE(result.succeeded(), succeeded);
+}
+
+void ExternalProgramTest::programOutsideTheFakeFolderIsRefused()
+{
+    // The machine has a real date; with the fakes in place it must not run.
+    QVERIFY(!QStandardPaths::findExecutable("date").isEmpty());
+    QVERIFY(ExternalProgram::resolve("date").isEmpty());
+    const ExternalProgram::Result result = ExternalProgram::run({"date", {"-s", "2018-5-1"}}, 20000);
+    QCOMPARE(result.outcome, Outcome::NotStarted);
+    QVERIFY(mFakes->argvs().isEmpty());
+    QVERIFY(!mFakes->refused().isEmpty());
+    QVERIFY(mFakes->refused().constLast().endsWith("/date"));
+
+    // A path given whole is held to the same rule.
+    QCOMPARE(ExternalProgram::run({"/bin/true", {}}, 20000).outcome, Outcome::NotStarted);
+    QCOMPARE(ExternalProgram::resolve(mFakes->path(kTool)), mFakes->path(kTool));
+}
+
+void ExternalProgramTest::programPastItsLimitIsKilled()
+{
+    LogCapture log;
+    mFakes->block(kTool, "*", "partial\n");
+    const ExternalProgram::Result result = ExternalProgram::run({kTool, {"secret"}}, 300);
+    QCOMPARE(result.outcome, Outcome::TimedOut);
+    QVERIFY(!result.succeeded());
+    QCOMPARE(mFakes->calls().size(), 1);
+    QVERIFY(FakePrograms::isGone(mFakes->calls().first().pid));
+    QVERIFY(log.contains(QStringLiteral("%1 did not end within 300 ms and was stopped").arg(kTool)));
+    QVERIFY(!log.containsText("secret"));
+}
+
+void ExternalProgramTest::programLeftRunningReportsItsEndLater()
+{
+    mFakes->block(kTool, "*", "copying\n", 4);
+    bool ended = false;
+    ExternalProgram::Result late;
+    const ExternalProgram::Result result = ExternalProgram::runLeavingRunning(
+        {kTool, {"SYSTEM"}}, 300, [&](const ExternalProgram::Result &r) {
+            late = r;
+            ended = true;
+        });
+    QCOMPARE(result.outcome, Outcome::StillRunning);
+    QVERIFY(!result.succeeded());
+    QCOMPARE(mFakes->calls().size(), 1);
+    const qint64 pid = mFakes->calls().first().pid;
+    QVERIFY(!FakePrograms::isGone(pid));
+
+    mFakes->release(kTool);
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+    QCOMPARE(late.outcome, Outcome::Finished);
+    QCOMPARE(late.exitCode, 4);
+    QCOMPARE(late.output, QByteArray("copying\n"));
+
+    // A program that ends in time is an ordinary run.
+    mFakes->clearRules(kTool);
+    mFakes->answer(kTool, "*", "ok\n", 0);
+    const ExternalProgram::Result quick =
+        ExternalProgram::runLeavingRunning({kTool, {"APP"}}, 20000, nullptr);
+    QVERIFY(quick.succeeded());
+    QCOMPARE(quick.output, QByteArray("ok\n"));
+}
+
+void ExternalProgramTest::backgroundCommandsRunInOrderAndReturnAtOnce()
+{
+    const char *second = "kelvara-fake-second";
+    mFakes->install({second});
+    mFakes->block(kTool, "*");
+    ExternalProgram::runInBackground({{kTool, {"one"}}, {second, {"two"}}, {kTool, {"three"}}},
+                                     20000);
+    // Returned while the first program still waits for its release.
+    QVERIFY(mFakes->waitForCalls(1));
+    mFakes->clearRules(kTool);
+    mFakes->release(kTool);
+    QVERIFY(mFakes->waitForCalls(3));
+    const QList<QStringList> expected{{kTool, "one"}, {second, "two"}, {kTool, "three"}};
+    QCOMPARE(mFakes->argvs(), expected);
+}
+
+KELVARA_TEST_MAIN(ExternalProgramTest)
+#include "tst_externalprogram.moc"
