@@ -5,6 +5,7 @@
 #include "core/pannelstatus.h"
 #include "core/readwriteconfig.h"
 #include "devices/devicesmanager.h"
+#include "network/qtenetworkmanager.h"
 #include "ui/date.h"
 
 #include <QDebug>
@@ -37,13 +38,18 @@ ChangeItemState::ChangeItemState()
     mDevList = DevicesList::GetInstance();
     mDevRegistry = devicesManager::GetInstance();
     mComManager = comManager::GetInstance();
-    // The Wi-Fi manager (QTENetworkManager::Instance, which starts its thread
-    // and its 5000 ms poll) and then the MQTT coordinator
-    // (QMqttClientAndRegisteDeviceConfig::GetInstance, with its MQTT and REST
-    // clients) are fetched here, after the bus manager. Then three
-    // connections: the manager's sigRefreshed to wiFiScanResult, its
-    // sigStatusChanged to wiFiStatusSignal, and sigLookUpHostResult to
-    // CheckNetWorkResult.
+    mNetManager = QTENetworkManager::Instance();
+    // The MQTT coordinator (QMqttClientAndRegisteDeviceConfig::GetInstance,
+    // with its MQTT and REST clients) is fetched here, after the Wi-Fi
+    // manager; sigLookUpHostResult is then connected to CheckNetWorkResult.
+
+    // The manager emits from the Wi-Fi thread for its poll (the relay is then
+    // queued to this object's thread) and from the GUI thread for what the
+    // GUI thread runs itself (the relay is then direct). Every instance
+    // relays, so every page hears the Wi-Fi signals on its own element.
+    connect(mNetManager, &QTENetworkManager::sigRefreshed, this, &ChangeItemState::wiFiScanResult);
+    connect(mNetManager, &QTENetworkManager::sigStatusChanged, this,
+            &ChangeItemState::wiFiStatusSignal);
 }
 
 void ChangeItemState::registerQmlType()

@@ -24,6 +24,7 @@ class devicesManager;
 class DevicesList;
 class pannelstatus;
 class QHostInfo;
+class QTENetworkManager;
 class ReadWriteConfig;
 
 // One metric of a remote message, all three as text: the currency between
@@ -52,7 +53,8 @@ public:
     // Made without a parent. The first instance of the process creates the
     // singletons that do not exist yet, in this order: the item-status model
     // (with the device registry and the start-up key click), the device-choice
-    // list.
+    // list, the Wi-Fi manager (with its thread and its 5000 ms poll). Every
+    // instance relays the Wi-Fi manager's scan results and states.
     ChangeItemState();
 
     // Registers this class as ItemState 1.0 in the module "ItemState".
@@ -273,8 +275,8 @@ private:
     comManager *mComManager = nullptr;
     DevicesList *mDevList = nullptr;
     // The MQTT coordinator (QMqttClientAndRegisteDeviceConfig, mMqttConfig)
-    // and the Wi-Fi manager (QTENetworkManager, mNetManager) join these
-    // members with the network family.
+    // joins these members with the cloud session.
+    QTENetworkManager *mNetManager = nullptr;
     bool mTempCustomUnLock = false;
 };
 
