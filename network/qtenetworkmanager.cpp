@@ -110,7 +110,8 @@ QTENetworkManager::QTENetworkManager()
 
 QTENetworkManager::QTENetworkManager(const Options &options)
     : QObject(nullptr)
-    , mOptions(options)
+    , mWpaCliLimitMs(options.wpaCliLimitMs)
+    , mDhcpcdLimitMs(options.dhcpcdLimitMs)
 {
     mPollTimer = new QTimer(this);
     mPollTimer->setInterval(options.pollIntervalMs);
@@ -126,12 +127,18 @@ QTENetworkManager::QTENetworkManager(const Options &options)
     mThread->start(QThread::InheritPriority);
 }
 
+void QTENetworkManager::setTimeLimits(int wpaCliLimitMs, int dhcpcdLimitMs)
+{
+    mWpaCliLimitMs = wpaCliLimitMs;
+    mDhcpcdLimitMs = dhcpcdLimitMs;
+}
+
 QTENetworkManager::Answer QTENetworkManager::runWpaCli(const QStringList &arguments) const
 {
     const ExternalProgram::Result result = ExternalProgram::run(
         {QLatin1String(kWpaCli), QStringList{QStringLiteral("-i") + QLatin1String(kInterface)}
                                          + arguments},
-        mOptions.wpaCliLimitMs);
+        mWpaCliLimitMs);
     Answer answer;
     answer.ok = result.finished();
     if (answer.ok)
@@ -386,7 +393,7 @@ void QTENetworkManager::doDisConnectWiFi()
 int QTENetworkManager::doUpdateDHCP()
 {
     const ExternalProgram::Result result = ExternalProgram::run(
-        {QLatin1String(kDhcpcd), {QLatin1String(kInterface)}}, mOptions.dhcpcdLimitMs);
+        {QLatin1String(kDhcpcd), {QLatin1String(kInterface)}}, mDhcpcdLimitMs);
     if (!result.finished())
         return -1;
     return result.exitCode << 8;

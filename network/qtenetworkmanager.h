@@ -24,6 +24,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 class QThread;
 class QTimer;
 
@@ -56,6 +58,9 @@ public:
     // starts it. Never stopped or freed: the panel runs until it ends.
     QTENetworkManager();
     explicit QTENetworkManager(const Options &options);
+
+    // Time limits of the program runs from now on.
+    void setTimeLimits(int wpaCliLimitMs, int dhcpcdLimitMs);
 
     // Status query, then one field of the status map ("" while never read).
     QString doGetWiFiStatus();
@@ -116,7 +121,8 @@ private:
 
     static QTENetworkManager *_instance;
 
-    const Options mOptions;
+    std::atomic<int> mWpaCliLimitMs;
+    std::atomic<int> mDhcpcdLimitMs;
     QTimer *mPollTimer = nullptr;
     QThread *mThread = nullptr;
     QList<Row> mWifiList;

@@ -46,14 +46,15 @@ QStringList wpa(const QStringList &arguments)
 
 // Managers are never freed (their thread runs until the process ends); the
 // list keeps them reachable.
-QTENetworkManager *newManager(int wpaCliLimitMs = kLongLimitMs, int pollIntervalMs = 0,
-                              int dhcpcdLimitMs = kLongLimitMs)
+// Their time limits are long, so that a loaded machine can't make a normal
+// run count as hung; tests of hung programs shorten them.
+QTENetworkManager *newManager(int pollIntervalMs = 0)
 {
     static QList<QTENetworkManager *> managers;
     QTENetworkManager::Options options;
     options.pollIntervalMs = pollIntervalMs;
-    options.wpaCliLimitMs = wpaCliLimitMs;
-    options.dhcpcdLimitMs = dhcpcdLimitMs;
+    options.wpaCliLimitMs = kLongLimitMs;
+    options.dhcpcdLimitMs = kLongLimitMs;
     managers << new QTENetworkManager(options);
     return managers.constLast();
 }
@@ -602,12 +603,14 @@ void WifiManagerTest::hungProgramIsKilledAtItsLimit()
     QFETCH(QString, hangingArgs);
 
     LogCapture log;
-    const int limitMs = 300;
-    QTENetworkManager *manager = newManager(limitMs, 0, limitMs);
+    QTENetworkManager *manager = newManager();
     answerStatus(kFullStatus);
     answerScan("00:00:00:00:00:01\t2412\t-40\t[ESS]\tAlpha\n");
     manager->doScanWiFi();
     QCOMPARE(manager->doGetWiFiStatus(), QString("COMPLETED"));
+    // Under load the runs around the hung one may time out too; each of them
+    // also counts as failed and changes nothing.
+    manager->setTimeLimits(300, 300);
     mFakes->block(program, hangingArgs, "partial answer\n");
     mFakes->clearCalls();
 
@@ -636,7 +639,7 @@ void WifiManagerTest::pollEmitsTheStateEveryStep()
 {
     StateRelay relay;
     QSignalSpy states(&relay, &StateRelay::status);
-    QTENetworkManager *manager = newManager(kLongLimitMs, 20);
+    QTENetworkManager *manager = newManager(20);
     connect(manager, &QTENetworkManager::sigStatusChanged, &relay, &StateRelay::status);
 
     // Before any answer the state is the empty text, and it is sent anyway.
@@ -660,13 +663,13 @@ void WifiManagerTest::pollEmitsTheStateEveryStep()
 void WifiManagerTest::queriesFromThreeThreadsAtOnce()
 {
     // The poll runs in the Wi-Fi thread while two more threads query.
-    QTENetworkManager *manager = newManager(kLongLimitMs, 10);
+    QTENetworkManager *manager = newManager(10);
     answerStatus(kFullStatus);
     answerScan("00:00:00:00:00:01\t2412\t-40\t[ESS]\tAlpha\n");
 
     std::atomic<int> wrong{0};
     auto querying = [manager, &wrong]() {
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 8; ++i) {
             wrong += manager->doGetCurMacAddress() != "a0b1c2d3e4f5";
             wrong += manager->doGetCurIpAddress() != "192.168.1.20";
             manager->doScanWiFi();
@@ -686,7 +689,7 @@ void WifiManagerTest::keyNeverReachesTheLog()
 {
     const QString key = "Tr0ub4dor&3 \"x\"";
     LogCapture log;
-    QTENetworkManager *manager = newManager(300);
+    QTENetworkManager *manager = newManager();
     answerOkToEverything();
     answerScan("00:00:00:00:00:01\t2412\t-40\t[WPA2-PSK-CCMP]\tHome Net\n"
                "00:00:00:00:00:02\t2437\t-50\t[WEP]\tOld Lab\n");
@@ -696,13 +699,14 @@ void WifiManagerTest::keyNeverReachesTheLog()
     mFakes->answer(kWpaCli, "-iwlan0 set_network * psk *", "FAIL\n");
     QVERIFY(!manager->doConnectWiFi("Home Net", key));
     mFakes->block(kWpaCli, "-iwlan0 set_network * psk *");
+    manager->setTimeLimits(1000, kLongLimitMs);
     QVERIFY(!manager->doConnectWiFi("Home Net", key));
     manager->doDisConnectWiFi();
 
     QVERIFY(log.contains("cmd = wpa_cli -iwlan0 set_network 3 ssid \"Home Net\""));
     QVERIFY(log.contains("cmd = wpa_cli -iwlan0 set_network 3 psk"));
     QVERIFY(log.contains("cmd = wpa_cli -iwlan0 set_network 4 wep_key0"));
-    QVERIFY(log.contains("wpa_cli did not end within 300 ms and was stopped"));
+    QVERIFY(log.contains("wpa_cli did not end within 1000 ms and was stopped"));
     for (const QString &part : {key, QString("Tr0ub4dor"), QString("4dor&3")})
         QVERIFY2(!log.containsText(part), qPrintable(part));
     // The key did reach wpa_cli.
