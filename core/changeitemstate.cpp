@@ -2,6 +2,7 @@
 
 #include "bus/commanager.h"
 #include "core/deviceslist.h"
+#include "core/externalprogram.h"
 #include "core/pannelstatus.h"
 #include "core/readwriteconfig.h"
 #include "devices/devicesmanager.h"
@@ -11,6 +12,7 @@
 #include <QDebug>
 #include <QQmlEngine>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +25,49 @@ const char kItemOff[] = "off";
 QString itemChangedLine(const QString &itid)
 {
     return itid + QStringLiteral(" item states change");
+}
+
+// Programs of the system commands.
+const char kUpdater[] = "VNupdate";
+const char kUpdateApp[] = "APP";
+const char kUpdateSystem[] = "SYSTEM";
+const int kRequestWaitMs = 30000;
+// date, hwclock and sync each end in a moment; a hung one is stopped.
+const int kClockProgramLimitMs = 30000;
+
+std::atomic<int> requestWaitMs{kRequestWaitMs};
+
+void logExitCode(const ExternalProgram::Result &result, const QString &program)
+{
+    if (result.outcome == ExternalProgram::Outcome::Crashed)
+        qDebug().noquote() << program + QStringLiteral(" crashed");
+    else
+        qDebug().noquote() << QStringLiteral("code = ") + QString::number(result.exitCode);
+}
+
+// Runs a command of the updater's kind and gives its result text: "0" only
+// for a program that ended by itself with exit code 0. One still at work
+// after the wait is left to finish (a system update cut mid-copy can leave
+// the panel unable to boot) and its end is logged later.
+QString runRequest(const ExternalProgram::Command &command)
+{
+    const QString program = command.program;
+    const ExternalProgram::Result result = ExternalProgram::runLeavingRunning(
+        command, requestWaitMs.load(),
+        [program](const ExternalProgram::Result &late) { logExitCode(late, program); });
+    switch (result.outcome) {
+    case ExternalProgram::Outcome::NotStarted:
+        qDebug() << "request failed!";
+        return QStringLiteral("-1");
+    case ExternalProgram::Outcome::StillRunning:
+        return QLatin1String(ChangeItemState::kRequestInProgress);
+    default:
+        break;
+    }
+    logExitCode(result, program);
+    if (result.succeeded())
+        return QStringLiteral("0");
+    return QString::fromLocal8Bit(result.output);
 }
 
 } // namespace
@@ -429,6 +474,34 @@ int ChangeItemState::GetCurTimerIndex() { return mConfig->getCurTimerIndex(); }
 void ChangeItemState::SetCurTimerIndex(int index) { mConfig->setCurTimerIndex(index); }
 int ChangeItemState::GetTimerType(int index) { return mConfig->GetTimerType(index); }
 void ChangeItemState::SetTimerType(int index, int type) { mConfig->SetTimerType(index, type); }
+
+// ---- System commands ----
+
+void ChangeItemState::UpdateSystemDate(const QString &date)
+{
+    ExternalProgram::runInBackground({{QStringLiteral("date"), {QStringLiteral("-s"), date}},
+                                      {QStringLiteral("hwclock"), {QStringLiteral("-w")}},
+                                      {QStringLiteral("sync"), {}}},
+                                     kClockProgramLimitMs);
+}
+
+QString ChangeItemState::RequestCMD(int type)
+{
+    return runRequest({QLatin1String(kUpdater),
+                       {QLatin1String(type == 0 ? kUpdateApp : kUpdateSystem)}});
+}
+
+void ChangeItemState::RequestExeCMD()
+{
+    const QString result = runRequest(
+        {QStringLiteral("netsh"), {QStringLiteral("wlan"), QStringLiteral("show"), QStringLiteral("networks")}});
+    qDebug().noquote() << QStringLiteral("strTemp = ") + result;
+}
+
+void ChangeItemState::setRequestWaitMs(int ms)
+{
+    requestWaitMs = ms;
+}
 
 // ---- Calendar queries ----
 int ChangeItemState::GetWeekDay(int mYear, int mMonth) { return Date::getFirstDayOfWeek(mYear, mMonth); }

@@ -40,6 +40,8 @@ Q_DECLARE_METATYPE(com_iotMetric)
 class ChangeItemState : public QObject
 {
     Q_OBJECT
+    // The answer of RequestCMD for an update still at work (update page).
+    Q_PROPERTY(QString requestInProgress READ requestInProgress CONSTANT)
 public:
     static constexpr const char *kQmlModule = "ItemState";
     static constexpr const char *kQmlTypeName = "ItemState";
@@ -206,10 +208,10 @@ public:
     Q_INVOKABLE int GetTimerType(int index);
     Q_INVOKABLE void SetTimerType(int index, int type);
 
-    // ---- Network and Wi-Fi; system commands ----
-    // These need the Wi-Fi manager and the MQTT coordinator (and, for the
-    // system family, the external programs' runner). They are declared here
-    // and have no definition yet, so they are not offered to QML either: a
+    // ---- Network and Wi-Fi ----
+    // These need the MQTT coordinator and the network bring-up. They are
+    // declared here and have no definition yet, so they are not offered to
+    // QML either: a
     // call fails to link instead of answering a made-up value. With their
     // definitions they become Q_INVOKABLE operations, and wifiStatusChanged,
     // onNetWorkSlot, onLookupHost, CheckNetWorkResult, DoInitConnectConfig and
@@ -237,9 +239,26 @@ public:
     void SetWiFiSsid(const QString &ssid);
     QString GetWiFiPassword();
     void SetWiFiPassword(const QString &password);
-    QString RequestCMD(int type);
-    void RequestExeCMD();
-    void UpdateSystemDate(const QString &date);
+
+    // ---- System commands ----
+    // Sets the system clock (date -s with the text as one argument), then
+    // copies it into the hardware clock (hwclock -w), then syncs, each after
+    // the previous one has ended, in the background; returns at once.
+    Q_INVOKABLE void UpdateSystemDate(const QString &date);
+    // Runs the updater ("VNupdate APP" for type 0, "VNupdate SYSTEM" for any
+    // other type) and waits up to 30 s for it: "0" when it ended by itself
+    // with exit code 0, "-1" when it can't be started, the text it printed
+    // when it failed or crashed, and kRequestInProgress while it is still at
+    // work. A running update is never stopped; its exit code is logged when
+    // it ends.
+    Q_INVOKABLE QString RequestCMD(int type);
+    // Runs "netsh wlan show networks" the same way and logs its result.
+    Q_INVOKABLE void RequestExeCMD();
+    // The answer of RequestCMD for an update still at work after the wait.
+    static constexpr const char *kRequestInProgress = "in progress";
+    QString requestInProgress() const { return QLatin1String(kRequestInProgress); }
+    // How long RequestCMD and RequestExeCMD wait (30000 ms).
+    static void setRequestWaitMs(int ms);
 
     // ---- Calendar queries of the clock, calendar and date pages ----
     // Weekday of the month's first day, 0 = Sunday.
