@@ -65,3 +65,34 @@ void ItemTable::doChangeItemShow(const QString &itid, int state)
         item.device = state;
     }
 }
+
+namespace {
+
+class ItemTableView : public ItemAccess
+{
+public:
+    explicit ItemTableView(ItemTable *table)
+        : mTable(table)
+    {
+    }
+    int GetItemState(const QString &itid) override { return mTable->GetItemState(itid); }
+    int GetItemLocalState(int pageid, const QString &itid) override
+    {
+        return mTable->GetItemLocalState(pageid, itid);
+    }
+    QList<com_iotMetric> GetItemList() override { return mTable->GetItemList(); }
+    void doChangeItemShow(const QString &itid, int state) override
+    {
+        mTable->doChangeItemShow(itid, state);
+    }
+
+private:
+    ItemTable *const mTable;
+};
+
+} // namespace
+
+std::unique_ptr<ItemAccess> ItemTable::view()
+{
+    return std::make_unique<ItemTableView>(this);
+}

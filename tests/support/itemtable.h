@@ -13,6 +13,8 @@
 #include <QString>
 #include <QThread>
 
+#include <memory>
+
 class ItemTable : public ItemAccess
 {
 public:
@@ -29,6 +31,10 @@ public:
     void setDeviceState(const QString &itid, int state);
 
     QList<Switch> switches() const;
+
+    // Item operations that reach this table, for a codec that owns its
+    // operations while the table outlives it (one codec per MQTT message).
+    std::unique_ptr<ItemAccess> view();
 
     int GetItemState(const QString &itid) override;
     int GetItemLocalState(int pageid, const QString &itid) override;

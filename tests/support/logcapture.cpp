@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QTest>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -113,6 +114,11 @@ bool LogCapture::containsText(const QString &text) const
             return true;
     }
     return false;
+}
+
+bool LogCapture::waitForInEventLoop(const QString &line, int timeoutMs, int times) const
+{
+    return QTest::qWaitFor([&] { return count(line) >= times; }, timeoutMs);
 }
 
 bool LogCapture::waitFor(const QString &line, int timeoutMs, int times) const

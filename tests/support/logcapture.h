@@ -27,6 +27,9 @@ public:
     bool containsText(const QString &text) const;
     // Waits until the line has been logged at least `times` times.
     bool waitFor(const QString &line, int timeoutMs, int times = 1) const;
+    // The same while the calling thread's event loop runs, for lines that
+    // objects of this thread log (network replies, queued messages).
+    bool waitForInEventLoop(const QString &line, int timeoutMs, int times = 1) const;
     void clear();
 };
 

@@ -79,6 +79,12 @@ QList<MqttPeer::Message> MqttPeer::messages() const
     return mMessages;
 }
 
+void MqttPeer::setMessageHook(std::function<void()> hook)
+{
+    QMutexLocker locker(&mLock);
+    mHook = std::move(hook);
+}
+
 void MqttPeer::clear()
 {
     QMutexLocker locker(&mLock);
@@ -109,6 +115,12 @@ void MqttPeer::onMessage(struct mosquitto *, void *obj, const struct mosquitto_m
     m.payload = QByteArray(static_cast<const char *>(msg->payload), msg->payloadlen);
     m.qos = msg->qos;
     m.retain = msg->retain;
-    QMutexLocker locker(&self->mLock);
-    self->mMessages.append(m);
+    std::function<void()> hook;
+    {
+        QMutexLocker locker(&self->mLock);
+        self->mMessages.append(m);
+        hook = self->mHook;
+    }
+    if (hook)
+        hook();
 }

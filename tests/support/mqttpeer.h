@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 struct mosquitto;
 struct mosquitto_message;
@@ -45,6 +46,10 @@ public:
     bool publish(const QString &topic, const QByteArray &payload);
     void disconnect();
 
+    // Called on the peer's network thread after each message is stored, so
+    // that a caller can wake its event loop instead of polling.
+    void setMessageHook(std::function<void()> hook);
+
     QList<Message> messages() const;
     void clear();
     bool waitForMessages(int count, int timeoutMs = 15000) const;
@@ -63,6 +68,7 @@ private:
     std::atomic<int> mLastSubAck{0};
     mutable QMutex mLock;
     QList<Message> mMessages;
+    std::function<void()> mHook;
 };
 
 #endif // MQTTPEER_H

@@ -1,0 +1,344 @@
+// The panel's MQTT session against a real mosquitto and a peer client that
+// sends requests as remote clients do: the subscription to the panel's own
+// tree, each request answered by exactly one reply of the codec's bytes on
+// the requester's reply topic, requests handled one by one in order, reply
+// topics that are no topic names refused, the state text through every end
+// of a connection, and no new connection until the panel core asks.
+
+#include "itemtable.h"
+#include "logcapture.h"
+#include "mosquittobroker.h"
+#include "mqttpeer.h"
+#include "network/composeandparsedata.h"
+#include "network/qmqttclientclass.h"
+#include "testmain.h"
+#include "tests/codec/codecrig.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char kUser[] = "panelus";
+const char kPassword[] = "Xy7#q=p;W!9z,A";
+const char kIdentity[] = "A0B1C2D3E4F5";
+const int kWaitMs = 20000;
+// Long enough that a reply or a reconnection that should not come would have
+// come; no result depends on it being exact.
+const int kQuietMs = 1500;
+
+// A request as a remote client sends it.
+QByteArray request(const QString &requestId, const QString &requester,
+                   const QString &status = QString())
+{
+    QList<QPair<QString, QString>> metrics = {{QStringLiteral("request.id"), requestId},
+                                              {QStringLiteral("requester.client.id"), requester}};
+    if (!status.isEmpty())
+        metrics.append({QStringLiteral("status"), status});
+    return requestPayload(metrics);
+}
+
+// The reply to a switch request: one STRING metric "status", no body.
+QByteArray statusReply(const QString &status)
+{
+    return requestPayload({{QStringLiteral("status"), status}});
+}
+
+QString requestTopic(const QString &rest)
+{
+    return QStringLiteral("$EDC/vorna/%1/panel/").arg(QLatin1String(kIdentity)) + rest;
+}
+} // namespace
+
+class MqttSessionTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void connectSubscribesToThePanelTree();
+    void emptyIdentityGivesAFilterWithAnEmptyLevel();
+    void getRequestIsAnsweredOnceWithTheCodecsBytes();
+    void requestsBackToBackAreAnsweredInOrder();
+    void replyTopicThatIsNoTopicNameSendsNothing_data();
+    void replyTopicThatIsNoTopicNameSendsNothing();
+    void stateTextFollowsConnectAndDisconnect();
+    void failedConnectionReturnsToDisConnect_data();
+    void failedConnectionReturnsToDisConnect();
+    void brokerStoppedMidSessionStaysDisconnected();
+
+private:
+    bool connectSession(QMqttClientClass &session);
+    void useTable(QMqttClientClass &session);
+
+    MosquittoBroker mBroker;
+    ItemTable mTable;
+    std::unique_ptr<MqttPeer> mPeer;
+};
+
+void MqttSessionTest::initTestCase()
+{
+    QVERIFY2(mBroker.start(QLatin1String(kUser), QLatin1String(kPassword)),
+             qPrintable(mBroker.error()));
+    mTable.addItem(1, QStringLiteral("0x0102"), 1);
+    mTable.addItem(1, QStringLiteral("0x0103"), 0);
+    mTable.addItem(2, QStringLiteral("0x0203"), 0);
+}
+
+void MqttSessionTest::init()
+{
+    if (!mBroker.isRunning())
+        QVERIFY2(mBroker.restart(), qPrintable(mBroker.error()));
+    mPeer = std::make_unique<MqttPeer>(QStringLiteral("peer-1"));
+    QVERIFY(mPeer->connectTo(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
+                             QLatin1String(kPassword)));
+    QVERIFY(mPeer->subscribe(QStringLiteral("$EDC/#")));
+}
+
+void MqttSessionTest::cleanup()
+{
+    mPeer.reset();
+}
+
+void MqttSessionTest::useTable(QMqttClientClass &session)
+{
+    session.setIdentitySource([] { return QString::fromLatin1(kIdentity); });
+    session.setCodecFactory([this] {
+        return std::make_unique<ComposeAndParseData>(mTable.view());
+    });
+}
+
+bool MqttSessionTest::connectSession(QMqttClientClass &session)
+{
+    useTable(session);
+    const int before = mBroker.logCount(QStringLiteral("/panel/# (QoS 0)"));
+    session.doConnectQMqtt(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
+                           QLatin1String(kPassword));
+    return QTest::qWaitFor([&] { return session.connectState() == QLatin1String("connected"); },
+                           kWaitMs)
+        && mBroker.waitForLog(QStringLiteral("/panel/# (QoS 0)"), kWaitMs, before + 1);
+}
+
+void MqttSessionTest::connectSubscribesToThePanelTree()
+{
+    LogCapture log;
+    QMqttClientClass session;
+    QCOMPARE(session.connectState(), QStringLiteral("disConnect"));
+    useTable(session);
+    session.doConnectQMqtt(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
+                           QLatin1String(kPassword));
+    QCOMPARE(session.connectState(), QStringLiteral("connecting"));
+    QVERIFY(QTest::qWaitFor([&] { return session.connectState() == QLatin1String("connected"); },
+                            kWaitMs));
+    QVERIFY(log.contains(QStringLiteral("===========mqtt connected============")));
+    QVERIFY(log.contains(QStringLiteral("subscribe topic:$EDC/vorna/A0B1C2D3E4F5/panel/#")));
+    QVERIFY(mBroker.waitForLog(QStringLiteral("as %1 (p2, c1, k60, u'panelus')")
+                                   .arg(MosquittoClient::clientId())));
+    QVERIFY(mBroker.waitForLog(QStringLiteral("%1 0 $EDC/vorna/A0B1C2D3E4F5/panel/#")
+                                   .arg(MosquittoClient::clientId())));
+    QVERIFY(!log.containsText(QLatin1String(kPassword)));
+}
+
+void MqttSessionTest::emptyIdentityGivesAFilterWithAnEmptyLevel()
+{
+    QCOMPARE(QMqttClientClass::panelTopicFilter(QString()), QStringLiteral("$EDC/vorna//panel/#"));
+    LogCapture log;
+    QMqttClientClass session;
+    useTable(session);
+    session.setIdentitySource([] { return QString(); });
+    session.doConnectQMqtt(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
+                           QLatin1String(kPassword));
+    QVERIFY(mBroker.waitForLog(
+        QStringLiteral("%1 0 $EDC/vorna//panel/#").arg(MosquittoClient::clientId())));
+    QVERIFY(log.contains(QStringLiteral("subscribe topic:$EDC/vorna//panel/#")));
+}
+
+void MqttSessionTest::getRequestIsAnsweredOnceWithTheCodecsBytes()
+{
+    QMqttClientClass session;
+    QVERIFY(connectSession(session));
+    LogCapture log;
+    QVERIFY(mPeer->publish(requestTopic(QStringLiteral("GET/switchs/0x0102")),
+                           request(QStringLiteral("r-7"), QStringLiteral("peer-1"))));
+    // The peer sees its own request too, then the reply.
+    QVERIFY(mPeer->waitForMessages(2));
+    QTest::qWait(kQuietMs);
+    const QList<MqttPeer::Message> all = mPeer->messages();
+    QCOMPARE(all.size(), 2);
+    const MqttPeer::Message reply = all.at(1);
+    QCOMPARE(reply.topic, QStringLiteral("$EDC/vorna/peer-1/panel/REPLY/r-7"));
+    QCOMPARE(reply.payload, statusReply(QStringLiteral("on")));
+    QCOMPARE(reply.qos, 0);
+    QCOMPARE(reply.retain, false);
+    QVERIFY(mBroker.waitForLog(
+        QStringLiteral("Received PUBLISH from %1 (d0, q0, r0, m0, '$EDC/vorna/peer-1/panel/REPLY/r-7'")
+            .arg(MosquittoClient::clientId())));
+    QCOMPARE(log.count(QStringLiteral("mqtt recv=======================")), 1);
+    QVERIFY(!log.contains(QStringLiteral("Error: Could not publish message")));
+}
+
+void MqttSessionTest::requestsBackToBackAreAnsweredInOrder()
+{
+    QMqttClientClass session;
+    QVERIFY(connectSession(session));
+    LogCapture log;
+    // The switch must be done before the read behind it is decoded.
+    QVERIFY(mPeer->publish(requestTopic(QStringLiteral("PUT/switchs/0x0203")),
+                           request(QStringLiteral("r-1"), QStringLiteral("peer-1"),
+                                   QStringLiteral("on"))));
+    QVERIFY(mPeer->publish(requestTopic(QStringLiteral("GET/switchs/0x0203")),
+                           request(QStringLiteral("r-2"), QStringLiteral("peer-1"))));
+    // A topic that no request takes: no reply, one logged failure.
+    QVERIFY(mPeer->publish(requestTopic(QStringLiteral("GET/lights/1")),
+                           request(QStringLiteral("r-3"), QStringLiteral("peer-1"))));
+    QVERIFY(mPeer->publish(requestTopic(QStringLiteral("GET/switchs/0x0103")),
+                           request(QStringLiteral("r-4"), QStringLiteral("peer-1"))));
+    QVERIFY(mPeer->waitForMessages(7));
+    QTest::qWait(kQuietMs);
+
+    QList<MqttPeer::Message> replies;
+    for (const MqttPeer::Message &m : mPeer->messages()) {
+        if (m.topic.contains(QLatin1String("/REPLY/")))
+            replies << m;
+    }
+    QCOMPARE(replies.size(), 3);
+    QCOMPARE(replies.at(0).topic, QStringLiteral("$EDC/vorna/peer-1/panel/REPLY/r-1"));
+    QCOMPARE(replies.at(0).payload, statusReply(QStringLiteral("on")));
+    QCOMPARE(replies.at(1).topic, QStringLiteral("$EDC/vorna/peer-1/panel/REPLY/r-2"));
+    QCOMPARE(replies.at(1).payload, statusReply(QStringLiteral("on")));
+    QCOMPARE(replies.at(2).topic, QStringLiteral("$EDC/vorna/peer-1/panel/REPLY/r-4"));
+    QCOMPARE(replies.at(2).payload, statusReply(QStringLiteral("off")));
+    QCOMPARE(log.count(QStringLiteral("mqtt recv=======================")), 4);
+    QCOMPARE(log.count(QStringLiteral("Error: Could not publish message")), 1);
+    mTable.doChangeItemShow(QStringLiteral("0x0203"), 0);
+}
+
+void MqttSessionTest::replyTopicThatIsNoTopicNameSendsNothing_data()
+{
+    QTest::addColumn<QString>("requester");
+    QTest::newRow("single-level wildcard") << QStringLiteral("peer/+");
+    QTest::newRow("multi-level wildcard") << QStringLiteral("#");
+    QTest::newRow("NUL") << QStringLiteral("pe") + QChar(0) + QStringLiteral("er");
+    QTest::newRow("too long") << QString(65536, QLatin1Char('p'));
+}
+
+void MqttSessionTest::replyTopicThatIsNoTopicNameSendsNothing()
+{
+    QFETCH(QString, requester);
+    QMqttClientClass session;
+    QVERIFY(connectSession(session));
+    LogCapture log;
+    const QString published = QStringLiteral("Received PUBLISH from ") + MosquittoClient::clientId();
+    const int before = mBroker.logCount(published);
+    QVERIFY(mPeer->publish(requestTopic(QStringLiteral("GET/switchs/0x0102")),
+                           request(QStringLiteral("r-9"), requester)));
+    QVERIFY(log.waitForInEventLoop(QStringLiteral("Error: Could not publish message"), kWaitMs));
+    // A good request behind it is answered, and it is the only thing sent.
+    QVERIFY(mPeer->publish(requestTopic(QStringLiteral("GET/switchs/0x0102")),
+                           request(QStringLiteral("r-10"), QStringLiteral("peer-1"))));
+    QVERIFY(mBroker.waitForLog(published, kWaitMs, before + 1));
+    QTest::qWait(kQuietMs);
+    QCOMPARE(mBroker.logCount(published), before + 1);
+    QVERIFY(mBroker.logLinesWith(published).last().contains(QLatin1String("/REPLY/r-10'")));
+    QCOMPARE(session.connectState(), QStringLiteral("connected"));
+}
+
+void MqttSessionTest::stateTextFollowsConnectAndDisconnect()
+{
+    LogCapture log;
+    QMqttClientClass session;
+    useTable(session);
+    // Not connected: nothing to drop, nothing to publish, no log.
+    session.doDisConnectQMqtt();
+    session.doPublishTopic(QStringLiteral("$EDC/vorna/peer-1/panel/REPLY/x"), "x");
+    session.doSubscribeTopic(QStringLiteral("$EDC/#"));
+    QCOMPARE(session.connectState(), QStringLiteral("disConnect"));
+    QCOMPARE(log.lines().size(), 0);
+
+    session.doConnectQMqtt(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
+                           QLatin1String(kPassword));
+    // Still connecting: the session's own disconnect leaves it alone.
+    session.doDisConnectQMqtt();
+    QCOMPARE(session.connectState(), QStringLiteral("connecting"));
+    QVERIFY(QTest::qWaitFor([&] { return session.connectState() == QLatin1String("connected"); },
+                            kWaitMs));
+
+    const QString received = QStringLiteral("Received DISCONNECT from ") + MosquittoClient::clientId();
+    const int before = mBroker.logCount(received);
+    session.doDisConnectQMqtt();
+    QCOMPARE(session.connectState(), QStringLiteral("disConnect"));
+    QVERIFY(log.contains(QStringLiteral("mqtt disConnect.............")));
+    QVERIFY(mBroker.waitForLog(received, kWaitMs, before + 1));
+
+    // The coordinator's drop works while connecting too.
+    session.doConnectQMqtt(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
+                           QLatin1String(kPassword));
+    QCOMPARE(session.connectState(), QStringLiteral("connecting"));
+    session.dropConnection();
+    QCOMPARE(session.connectState(), QStringLiteral("disConnect"));
+    QCOMPARE(session.clientState(), MosquittoClient::State::Disconnected);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(session.connectState(), QStringLiteral("disConnect"));
+}
+
+void MqttSessionTest::failedConnectionReturnsToDisConnect_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("wrong password") << MosquittoBroker::host() << "wrong";
+    // A label longer than DNS allows: refused without asking any server.
+    QTest::newRow("unresolvable host") << QString(64, QLatin1Char('b')) + QStringLiteral(".invalid")
+                                       << kPassword;
+}
+
+void MqttSessionTest::failedConnectionReturnsToDisConnect()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, password);
+    LogCapture log;
+    QMqttClientClass session;
+    useTable(session);
+    const QString attempt = QStringLiteral("New connection from 127.0.0.1");
+    const int before = mBroker.logCount(attempt);
+    session.doConnectQMqtt(host, mBroker.port(), QLatin1String(kUser), password);
+    QCOMPARE(session.connectState(), QStringLiteral("connecting"));
+    QVERIFY(QTest::qWaitFor([&] { return session.connectState() == QLatin1String("disConnect"); },
+                            kWaitMs));
+    QVERIFY(log.contains(QStringLiteral("mqtt disConnect.............")));
+    const int attempts = mBroker.logCount(attempt) - before;
+    QTest::qWait(kQuietMs);
+    QCOMPARE(mBroker.logCount(attempt) - before, attempts);
+    QVERIFY(attempts <= 1);
+    QCOMPARE(log.count(QStringLiteral("mqtt disConnect.............")), 1);
+    QCOMPARE(session.connectState(), QStringLiteral("disConnect"));
+}
+
+void MqttSessionTest::brokerStoppedMidSessionStaysDisconnected()
+{
+    QMqttClientClass session;
+    QVERIFY(connectSession(session));
+    mPeer.reset();
+    LogCapture log;
+    mBroker.stop();
+    QVERIFY(QTest::qWaitFor([&] { return session.connectState() == QLatin1String("disConnect"); },
+                            kWaitMs));
+    QVERIFY(log.contains(QStringLiteral("mqtt disConnect.............")));
+
+    QVERIFY2(mBroker.restart(), qPrintable(mBroker.error()));
+    const QString attempt = QStringLiteral("New connection from 127.0.0.1");
+    const int before = mBroker.logCount(attempt);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(mBroker.logCount(attempt), before);
+    QCOMPARE(log.count(QStringLiteral("mqtt disConnect.............")), 1);
+
+    // The panel core's next bring-up connects again.
+    QVERIFY(connectSession(session));
+    QCOMPARE(mBroker.logCount(attempt), before + 1);
+}
+
+KELVARA_TEST_MAIN(MqttSessionTest)
+#include "tst_mqttsession.moc"
