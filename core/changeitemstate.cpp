@@ -6,6 +6,7 @@
 #include "core/pannelstatus.h"
 #include "core/readwriteconfig.h"
 #include "devices/devicesmanager.h"
+#include "network/qmqttclientandregistedeviceconfig.h"
 #include "network/qtenetworkmanager.h"
 #include "ui/date.h"
 
@@ -84,9 +85,9 @@ ChangeItemState::ChangeItemState()
     mDevRegistry = devicesManager::GetInstance();
     mComManager = comManager::GetInstance();
     mNetManager = QTENetworkManager::Instance();
-    // The MQTT coordinator (QMqttClientAndRegisteDeviceConfig::GetInstance,
-    // with its MQTT and REST clients) is fetched here, after the Wi-Fi
-    // manager; sigLookUpHostResult is then connected to CheckNetWorkResult.
+    mMqttConfig = QMqttClientAndRegisteDeviceConfig::GetInstance();
+    // sigLookUpHostResult is connected to CheckNetWorkResult here once the
+    // network bring-up has it.
 
     // The manager emits from the Wi-Fi thread for its poll (the relay is then
     // queued to this object's thread) and from the GUI thread for what the

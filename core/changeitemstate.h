@@ -24,6 +24,7 @@ class devicesManager;
 class DevicesList;
 class pannelstatus;
 class QHostInfo;
+class QMqttClientAndRegisteDeviceConfig;
 class QTENetworkManager;
 class ReadWriteConfig;
 
@@ -55,8 +56,9 @@ public:
     // Made without a parent. The first instance of the process creates the
     // singletons that do not exist yet, in this order: the item-status model
     // (with the device registry and the start-up key click), the device-choice
-    // list, the Wi-Fi manager (with its thread and its 5000 ms poll). Every
-    // instance relays the Wi-Fi manager's scan results and states.
+    // list, the Wi-Fi manager (with its thread and its 5000 ms poll), the MQTT
+    // coordinator (with its MQTT and REST clients and the cloud settings).
+    // Every instance relays the Wi-Fi manager's scan results and states.
     ChangeItemState();
 
     // Registers this class as ItemState 1.0 in the module "ItemState".
@@ -293,9 +295,8 @@ private:
     devicesManager *mDevRegistry = nullptr;
     comManager *mComManager = nullptr;
     DevicesList *mDevList = nullptr;
-    // The MQTT coordinator (QMqttClientAndRegisteDeviceConfig, mMqttConfig)
-    // joins these members with the cloud session.
     QTENetworkManager *mNetManager = nullptr;
+    QMqttClientAndRegisteDeviceConfig *mMqttConfig = nullptr;
     bool mTempCustomUnLock = false;
 };
 

@@ -1,0 +1,79 @@
+#ifndef QMQTTCLIENTANDREGISTEDEVICECONFIG_H
+#define QMQTTCLIENTANDREGISTEDEVICECONFIG_H
+
+// The MQTT coordinator: a process-wide singleton that holds the cloud
+// settings, owns the MQTT session and the cloud REST client, starts and
+// stops the connection, runs the cloud login that leads to the device
+// registration, and records the registration's result in the settings store
+// ("isregister" in "config.xml", saved only when it changes). It also keeps
+// the network bring-up's four fields, which only the panel core reads and
+// writes.
+//
+// The cloud settings come from "cloud.conf" beside "config.xml", read once
+// when the coordinator is made (the first ItemState). Without them, or with
+// one missing, connecting and logging in each log a line and do nothing.
+//
+// Threads: everything runs in the GUI thread.
+
+#include "network/cloudsettings.h"
+#include "network/qmqttclientclass.h"
+
+#include <QObject>
+#include <QString>
+
+class LoginNetworkManager;
+class ReadWriteConfig;
+
+class QMqttClientAndRegisteDeviceConfig : public QObject
+{
+    Q_OBJECT
+public:
+    // The singleton; the first call makes it with the settings of
+    // "cloud.conf" in the working directory.
+    static QMqttClientAndRegisteDeviceConfig *GetInstance();
+
+    // A coordinator on these settings (the singleton's are read from the
+    // file). No parent.
+    explicit QMqttClientAndRegisteDeviceConfig(const CloudSettings &settings);
+    // The singleton lives until the process ends; others take their session
+    // with them.
+    ~QMqttClientAndRegisteDeviceConfig() override;
+
+    // Connects when the MQTT client is disconnected; otherwise nothing.
+    void doConnectMqtt();
+    // Disconnects when the MQTT client is connecting or connected.
+    void doDisConnectMqtt();
+    // Logs in to the cloud; an accepted login leads to the registration.
+    void doUserLoginAndRegisteDevice();
+
+    // The MQTT session, whose state text the bring-up reads.
+    QMqttClientClass *mqttClient() const { return m_mqttClient; }
+    LoginNetworkManager *loginManager() const { return m_loginManager; }
+    // For the bring-up's reachability test (the host); never for QML.
+    const CloudSettings &cloudSettings() const { return mCloud; }
+
+    // The network bring-up's fields (meanings with the panel core).
+    QString isDoConnectWork;       // last Wi-Fi state seen
+    QString m_lastIpAddress;       // last IP address seen
+    bool isNetworkOnline = false;  // system online flag
+    int m_unchangedPollCount = 0;  // state polls without a change
+
+private slots:
+    void doRegisterDevice(const QString &scopeId, const QString &tokenId);
+    void onSuccess(const QString &str);
+    void onFail(const QString &str);
+
+private:
+    void recordRegistration(const QString &str, bool registered);
+    // The Wi-Fi manager's MAC address without colons.
+    static QString deviceIdentity();
+
+    static QMqttClientAndRegisteDeviceConfig *m_qcrdConfig;
+
+    ReadWriteConfig *m_settings;
+    QMqttClientClass *m_mqttClient;
+    LoginNetworkManager *m_loginManager;
+    const CloudSettings mCloud;
+};
+
+#endif // QMQTTCLIENTANDREGISTEDEVICECONFIG_H
