@@ -62,6 +62,7 @@ private slots:
 
     void connectSubscribesToThePanelTree();
     void emptyIdentityGivesAFilterWithAnEmptyLevel();
+    void identityThatMakesNoFilterIsLoggedAndTheSessionStaysUp();
     void getRequestIsAnsweredOnceWithTheCodecsBytes();
     void requestsBackToBackAreAnsweredInOrder();
     void replyTopicThatIsNoTopicNameSendsNothing_data();
@@ -155,6 +156,21 @@ void MqttSessionTest::emptyIdentityGivesAFilterWithAnEmptyLevel()
     QVERIFY(mBroker.waitForLog(
         QStringLiteral("%1 0 $EDC/vorna//panel/#").arg(MosquittoClient::clientId())));
     QVERIFY(log.contains(QStringLiteral("subscribe topic:$EDC/vorna//panel/#")));
+}
+
+void MqttSessionTest::identityThatMakesNoFilterIsLoggedAndTheSessionStaysUp()
+{
+    LogCapture log;
+    QMqttClientClass session;
+    useTable(session);
+    session.setIdentitySource([] { return QStringLiteral("a0+b1"); });
+    session.doConnectQMqtt(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
+                           QLatin1String(kPassword));
+    QVERIFY(log.waitForInEventLoop(
+        QStringLiteral("Error: Could not subscribe. Is there a valid connection?"), kWaitMs));
+    QVERIFY(log.contains(QStringLiteral("subscribe topic:$EDC/vorna/a0+b1/panel/#")));
+    QCOMPARE(session.connectState(), QStringLiteral("connected"));
+    QCOMPARE(mBroker.logCount(QStringLiteral("a0+b1")), 0);
 }
 
 void MqttSessionTest::getRequestIsAnsweredOnceWithTheCodecsBytes()
