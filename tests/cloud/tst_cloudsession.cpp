@@ -68,6 +68,7 @@ class CloudSessionTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
 
     void bringUpRegistersAndAnswersWithoutLoggingSecrets();
@@ -81,9 +82,9 @@ private:
     void respond(const QByteArray &loginAnswer, const QByteArray &registrationAnswer);
     QByteArray cloudConf(quint16 restPort) const;
 
-    TempWorkDir mDir;
+    std::unique_ptr<TempWorkDir> mDir = std::make_unique<TempWorkDir>();
     // wpa_cli tells the Wi-Fi manager the panel's MAC address.
-    FakePrograms mFakes;
+    std::unique_ptr<FakePrograms> mFakes = std::make_unique<FakePrograms>();
     TestCertificates mCerts;
     MosquittoBroker mBroker;
     std::unique_ptr<HttpsServer> mServer;
@@ -104,10 +105,10 @@ QByteArray CloudSessionTest::cloudConf(quint16 restPort) const
 
 void CloudSessionTest::initTestCase()
 {
-    QVERIFY(mDir.isValid());
-    QVERIFY(mFakes.isValid());
-    mFakes.install({QStringLiteral("wpa_cli")});
-    mFakes.answer(QStringLiteral("wpa_cli"), QStringLiteral("-iwlan0 status"),
+    QVERIFY(mDir->isValid());
+    QVERIFY(mFakes->isValid());
+    mFakes->install({QStringLiteral("wpa_cli")});
+    mFakes->answer(QStringLiteral("wpa_cli"), QStringLiteral("-iwlan0 status"),
                   "wpa_state=COMPLETED\nip_address=192.168.1.20\n"
                   "p2p_device_address=ee:ee:ee:ee:ee:ee\naddress=a0:b1:c2:d3:e4:f5\n");
     QVERIFY2(mCerts.generate(), qPrintable(mCerts.error()));
@@ -117,22 +118,32 @@ void CloudSessionTest::initTestCase()
                                             mCerts.keyFile(TestCertificates::Server));
     QVERIFY(mServer->listenLocal());
 
-    QVERIFY(mDir.writeFile(QStringLiteral("config.xml"), kConfig));
-    QVERIFY(mDir.writeFile(QStringLiteral("cloud.conf"), cloudConf(mServer->serverPort())));
-    QVERIFY(QFile::setPermissions(mDir.filePath(QStringLiteral("cloud.conf")),
+    QVERIFY(mDir->writeFile(QStringLiteral("config.xml"), kConfig));
+    QVERIFY(mDir->writeFile(QStringLiteral("cloud.conf"), cloudConf(mServer->serverPort())));
+    QVERIFY(QFile::setPermissions(mDir->filePath(QStringLiteral("cloud.conf")),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     ReadWriteConfig::GetInstance(QStringLiteral("config.xml"));
     // As at start-up, the first controller makes the coordinator, which
     // reads the settings then and only then.
     ChangeItemState first;
-    QVERIFY(QFile::rename(mDir.filePath(QStringLiteral("cloud.conf")),
-                          mDir.filePath(QStringLiteral("cloud.conf.away"))));
+    QVERIFY(QFile::rename(mDir->filePath(QStringLiteral("cloud.conf")),
+                          mDir->filePath(QStringLiteral("cloud.conf.away"))));
     mCoordinator = QMqttClientAndRegisteDeviceConfig::GetInstance();
     QVERIFY(mCoordinator->cloudSettings().complete);
-    QVERIFY(QFile::rename(mDir.filePath(QStringLiteral("cloud.conf.away")),
-                          mDir.filePath(QStringLiteral("cloud.conf"))));
+    QVERIFY(QFile::rename(mDir->filePath(QStringLiteral("cloud.conf.away")),
+                          mDir->filePath(QStringLiteral("cloud.conf"))));
     QCOMPARE(QMqttClientAndRegisteDeviceConfig::GetInstance(), mCoordinator);
     QCOMPARE(mCoordinator->cloudSettings().reachabilityHost, QStringLiteral("reach.test"));
+}
+
+void CloudSessionTest::cleanupTestCase()
+{
+    mCoordinator->doDisConnectMqtt();
+    mServer.reset();
+    mBroker.shutDown();
+    mCerts.removeFiles();
+    mFakes.reset();
+    mDir.reset();
 }
 
 void CloudSessionTest::init()
@@ -166,7 +177,7 @@ void CloudSessionTest::bringUpRegistersAndAnswersWithoutLoggingSecrets()
     QCOMPARE(session->connectState(), QStringLiteral("connecting"));
 
     QVERIFY(mServer->waitForRequests(2, kWaitMs));
-    QVERIFY(QTest::qWaitFor([&] { return isRegisterInFile(mDir) == QLatin1String("true"); },
+    QVERIFY(QTest::qWaitFor([&] { return isRegisterInFile(*mDir) == QLatin1String("true"); },
                             kWaitMs));
     QVERIFY(ReadWriteConfig::GetInstance()->getRegisterStates());
     QVERIFY(log.contains(QStringLiteral("str = a0b1c2d3e4f5")));
@@ -220,15 +231,15 @@ void CloudSessionTest::registrationFlagIsSavedOnlyWhenItChanges()
     ReadWriteConfig::GetInstance()->setRegisterStates(true);
     QVERIFY(ReadWriteConfig::GetInstance()->saveConfig() == 0);
     // A mark that only a rewrite of the file would remove.
-    QByteArray marked = mDir.readFile(QStringLiteral("config.xml"));
+    QByteArray marked = mDir->readFile(QStringLiteral("config.xml"));
     marked.replace("<isbound>", "<!-- untouched --><isbound>");
-    QVERIFY(mDir.writeFile(QStringLiteral("config.xml"), marked));
+    QVERIFY(mDir->writeFile(QStringLiteral("config.xml"), marked));
 
     const int before = mServer->requests().size();
     mCoordinator->doUserLoginAndRegisteDevice();
     QVERIFY(log.waitForInEventLoop(QStringLiteral("str = true"), kWaitMs));
     QCOMPARE(mServer->requests().size(), before + 2);
-    QVERIFY(mDir.readFile(QStringLiteral("config.xml")).contains("<!-- untouched -->"));
+    QVERIFY(mDir->readFile(QStringLiteral("config.xml")).contains("<!-- untouched -->"));
 
     // A failed registration changes the flag, and the file is written.
     respond(QStringLiteral(R"({"type":"accessToken","tokenId":"%1","scopeId":"ScOp1"})")
@@ -238,8 +249,8 @@ void CloudSessionTest::registrationFlagIsSavedOnlyWhenItChanges()
     mCoordinator->doUserLoginAndRegisteDevice();
     QVERIFY(log.waitForInEventLoop(QStringLiteral("str = false"), kWaitMs));
     QVERIFY(log.contains(QStringLiteral("str = rejected")));
-    QCOMPARE(isRegisterInFile(mDir), QStringLiteral("false"));
-    QVERIFY(!mDir.readFile(QStringLiteral("config.xml")).contains("<!-- untouched -->"));
+    QCOMPARE(isRegisterInFile(*mDir), QStringLiteral("false"));
+    QVERIFY(!mDir->readFile(QStringLiteral("config.xml")).contains("<!-- untouched -->"));
 }
 
 void CloudSessionTest::refusedLoginStoresFalseAndDoesNotRegister()
@@ -253,7 +264,7 @@ void CloudSessionTest::refusedLoginStoresFalseAndDoesNotRegister()
     mCoordinator->doUserLoginAndRegisteDevice();
     QVERIFY(log.waitForInEventLoop(QStringLiteral("str = false"), kWaitMs));
     QVERIFY(log.contains(QStringLiteral("str = bad credentials")));
-    QCOMPARE(isRegisterInFile(mDir), QStringLiteral("false"));
+    QCOMPARE(isRegisterInFile(*mDir), QStringLiteral("false"));
     QTest::qWait(kQuietMs);
     QCOMPARE(mServer->requests().size(), before + 1);
 }
@@ -280,7 +291,7 @@ void CloudSessionTest::untrustedServerFailsWithoutRegistration()
     QVERIFY(untrusted.waitForFailedHandshakes(1));
     QTest::qWait(kQuietMs);
     QCOMPARE(untrusted.requests().size(), 0);
-    QCOMPARE(isRegisterInFile(mDir), QStringLiteral("false"));
+    QCOMPARE(isRegisterInFile(*mDir), QStringLiteral("false"));
 }
 
 void CloudSessionTest::withoutSettingsNothingIsTried()

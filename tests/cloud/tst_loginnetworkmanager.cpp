@@ -54,6 +54,7 @@ class LoginNetworkManagerTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
 
     void loginSendsItsExactBodyAndHeaders();
     void registrationSendsItsExactBodyAndHeaders();
@@ -80,6 +81,12 @@ void LoginNetworkManagerTest::initTestCase()
     mServer = std::make_unique<HttpsServer>(mCerts.certificateFile(TestCertificates::Server),
                                             mCerts.keyFile(TestCertificates::Server));
     QVERIFY(mServer->listenLocal());
+}
+
+void LoginNetworkManagerTest::cleanupTestCase()
+{
+    mServer.reset();
+    mCerts.removeFiles();
 }
 
 std::unique_ptr<LoginNetworkManager> LoginNetworkManagerTest::client(quint16 port,

@@ -37,6 +37,7 @@ class MosquittoClientTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void cleanup();
 
     void connectUsesTheClientDefaults();
@@ -62,6 +63,11 @@ void MosquittoClientTest::initTestCase()
 {
     QVERIFY2(mBroker.start(QLatin1String(kUser), QLatin1String(kPassword)),
              qPrintable(mBroker.error()));
+}
+
+void MosquittoClientTest::cleanupTestCase()
+{
+    mBroker.shutDown();
 }
 
 void MosquittoClientTest::cleanup()

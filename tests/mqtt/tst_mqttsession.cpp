@@ -57,6 +57,7 @@ class MqttSessionTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -88,6 +89,12 @@ void MqttSessionTest::initTestCase()
     mTable.addItem(1, QStringLiteral("0x0102"), 1);
     mTable.addItem(1, QStringLiteral("0x0103"), 0);
     mTable.addItem(2, QStringLiteral("0x0203"), 0);
+}
+
+void MqttSessionTest::cleanupTestCase()
+{
+    mPeer.reset();
+    mBroker.shutDown();
 }
 
 void MqttSessionTest::init()

@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +31,11 @@ QString currentUserName()
 }
 
 } // namespace
+
+void BrokerProcess::setupChildProcess()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
 
 MosquittoBroker::MosquittoBroker() = default;
 
@@ -131,6 +138,12 @@ void MosquittoBroker::stop()
         mProcess.kill();
         mProcess.waitForFinished(5000);
     }
+}
+
+void MosquittoBroker::shutDown()
+{
+    stop();
+    mDir.remove();
 }
 
 bool MosquittoBroker::isRunning() const

@@ -15,6 +15,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+// The broker's process gets SIGTERM when the test process ends, also when
+// it ends by _exit without running destructors.
+class BrokerProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override;
+};
+
 class MosquittoBroker
 {
 public:
@@ -32,6 +40,9 @@ public:
     bool restart(int timeoutMs = 15000);
     // Ends the broker with SIGTERM and waits for it.
     void stop();
+    // Stops the broker and removes its folder. Test mains end with _exit,
+    // which runs no destructor: call it from cleanupTestCase.
+    void shutDown();
     bool isRunning() const;
 
     quint16 port() const { return mPort; }
@@ -49,7 +60,7 @@ private:
     bool launch(int timeoutMs);
 
     QTemporaryDir mDir;
-    QProcess mProcess;
+    BrokerProcess mProcess;
     quint16 mPort = 0;
     QString mUserName;
     QString mError;

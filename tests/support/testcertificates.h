@@ -23,6 +23,9 @@ public:
     // Runs openssl; false, with error(), when it can't.
     bool generate();
     QString error() const { return mError; }
+    // Removes the files. Test mains end with _exit, which runs no
+    // destructor: call it from cleanupTestCase.
+    void removeFiles() { mDir.remove(); }
 
     QString caFile() const { return mDir.filePath(QStringLiteral("ca.pem")); }
     QString certificateFile(Kind kind) const;
