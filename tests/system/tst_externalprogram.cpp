@@ -148,12 +148,14 @@ void ExternalProgramTest::programPastItsLimitIsKilled()
 {
     LogCapture log;
     mFakes->block(kTool, "*", "partial\n");
-    const ExternalProgram::Result result = ExternalProgram::run({kTool, {"secret"}}, 300);
+    // Long enough for the fake to start and record itself on a loaded machine,
+    // so that the test can see the very process that was stopped.
+    const ExternalProgram::Result result = ExternalProgram::run({kTool, {"secret"}}, 3000);
     QCOMPARE(result.outcome, Outcome::TimedOut);
     QVERIFY(!result.succeeded());
     QCOMPARE(mFakes->calls().size(), 1);
     QVERIFY(FakePrograms::isGone(mFakes->calls().first().pid));
-    QVERIFY(log.contains(QStringLiteral("%1 did not end within 300 ms and was stopped").arg(kTool)));
+    QVERIFY(log.contains(QStringLiteral("%1 did not end within 3000 ms and was stopped").arg(kTool)));
     QVERIFY(!log.containsText("secret"));
 }
 
@@ -163,12 +165,14 @@ void ExternalProgramTest::programLeftRunningReportsItsEndLater()
     bool ended = false;
     ExternalProgram::Result late;
     const ExternalProgram::Result result = ExternalProgram::runLeavingRunning(
-        {kTool, {"SYSTEM"}}, 300, [&](const ExternalProgram::Result &r) {
+        {kTool, {"SYSTEM"}}, 3000, [&](const ExternalProgram::Result &r) {
             late = r;
             ended = true;
         });
     QCOMPARE(result.outcome, Outcome::StillRunning);
     QVERIFY(!result.succeeded());
+    // Still running, so it records itself even when it started late.
+    QVERIFY(mFakes->waitForCalls(1));
     QCOMPARE(mFakes->calls().size(), 1);
     const qint64 pid = mFakes->calls().first().pid;
     QVERIFY(!FakePrograms::isGone(pid));

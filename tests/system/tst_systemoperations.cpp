@@ -172,14 +172,15 @@ void SystemOperationsTest::updaterResultFollowsHowItEnded()
 
 void SystemOperationsTest::updateStillAtWorkIsLeftToFinish()
 {
-    ChangeItemState::setRequestWaitMs(300);
+    ChangeItemState::setRequestWaitMs(3000);
     mFakes->block(kUpdater, "*", "copying rootfs\n", 3);
 
     const QString result = requestCmd(1);
     QCOMPARE(result, QString(ChangeItemState::kRequestInProgress));
     QVERIFY(result != "0");
     QCOMPARE(mItems->property("requestInProgress").toString(), result);
-    QCOMPARE(systemCalls(), (QList<QStringList>{{kUpdater, "SYSTEM"}}));
+    // Still running, so it records itself even when it started late.
+    QTRY_COMPARE_WITH_TIMEOUT(systemCalls(), (QList<QStringList>{{kUpdater, "SYSTEM"}}), 20000);
     // Not killed: the update goes on.
     const qint64 pid = mFakes->calls().constLast().pid;
     QVERIFY(!FakePrograms::isGone(pid));

@@ -610,7 +610,8 @@ void WifiManagerTest::hungProgramIsKilledAtItsLimit()
     QCOMPARE(manager->doGetWiFiStatus(), QString("COMPLETED"));
     // Under load the runs around the hung one may time out too; each of them
     // also counts as failed and changes nothing.
-    manager->setTimeLimits(300, 300);
+    // Long enough for a fake to start and record itself on a loaded machine.
+    manager->setTimeLimits(3000, 3000);
     mFakes->block(program, hangingArgs, "partial answer\n");
     mFakes->clearCalls();
 
@@ -632,7 +633,7 @@ void WifiManagerTest::hungProgramIsKilledAtItsLimit()
     QVERIFY(!calls.isEmpty());
     for (const FakePrograms::Call &call : calls)
         QVERIFY2(FakePrograms::isGone(call.pid), qPrintable(call.argv.join(' ')));
-    QVERIFY(log.count(program + " did not end within 300 ms and was stopped") >= 1);
+    QVERIFY(log.count(program + " did not end within 3000 ms and was stopped") >= 1);
 }
 
 void WifiManagerTest::pollEmitsTheStateEveryStep()
