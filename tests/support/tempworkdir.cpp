@@ -3,17 +3,44 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+
+namespace {
+
+QMutex gLiveLock;
+QSet<QString> &liveFolders()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
+} // namespace
 
 TempWorkDir::TempWorkDir()
     : mPrevious(QDir::currentPath())
 {
-    if (mDir.isValid())
+    if (mDir.isValid()) {
         QDir::setCurrent(mDir.path());
+        QMutexLocker locker(&gLiveLock);
+        liveFolders().insert(mDir.path());
+    }
 }
 
 TempWorkDir::~TempWorkDir()
 {
     QDir::setCurrent(mPrevious);
+    QMutexLocker locker(&gLiveLock);
+    liveFolders().remove(mDir.path());
+}
+
+void TempWorkDir::removeLeftovers()
+{
+    QMutexLocker locker(&gLiveLock);
+    for (const QString &path : qAsConst(liveFolders()))
+        QDir(path).removeRecursively();
+    liveFolders().clear();
 }
 
 bool TempWorkDir::writeFile(const QString &name, const QByteArray &content) const

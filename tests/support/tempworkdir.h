@@ -22,6 +22,10 @@ public:
     bool writeFile(const QString &name, const QByteArray &content) const;
     QByteArray readFile(const QString &name) const;
 
+    // Removes the folders of every TempWorkDir still alive. Test mains end
+    // with _exit, which runs no destructor, so they call this first.
+    static void removeLeftovers();
+
 private:
     QTemporaryDir mDir;
     QString mPrevious;

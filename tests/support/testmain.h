@@ -5,6 +5,8 @@
 // _exit once the tests are done, so that static objects are not destroyed
 // under running threads; under AddressSanitizer the leak check runs first.
 
+#include "tempworkdir.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTest>
@@ -24,6 +26,7 @@ inline int kelvaraTestExit(int rc)
     if (__lsan_do_recoverable_leak_check() != 0 && rc == 0)
         rc = 1;
 #endif
+    TempWorkDir::removeLeftovers();
     _exit(rc);
 }
 
