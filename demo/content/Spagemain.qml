@@ -104,7 +104,7 @@ Rectangle {
     }
 
     Timer {
-        interval: 5000
+        interval: 2000
         running: true
         repeat: true
         triggeredOnStart: true
@@ -230,7 +230,7 @@ Rectangle {
                 width: 144
                 elide: Text.ElideRight
                 color: tile.on ? "#10161C" : "#FFFFFF"
-                font.pixelSize: 22
+                font.pixelSize: 20
                 text: tile.entry.name
             }
             MouseArea {

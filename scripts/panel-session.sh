@@ -1,0 +1,46 @@
+# Shell functions shared by ./scripts/run-demo.sh and ./bench/idle.sh: a
+# simulated relay board on a pseudo-terminal and kelvara on it. Sourced, not
+# run; the caller sets "build" to its build folder.
+#
+#   start_board LOG [kelvara_boardsim options]   sets board and pty
+#   start_panel FOLDER LOG                       sets panel (kelvara in FOLDER)
+#   stop_session                                 ends both
+#   wait_for TENTHS command...                   retries until it succeeds
+
+board=""
+panel=""
+pty=""
+
+wait_for() {
+    tries=$1
+    shift
+    while ! "$@" >/dev/null 2>&1; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+start_board() {
+    log=$1
+    shift
+    "$build"/tests/support/kelvara_boardsim "$@" >"$log" 2>&1 &
+    board=$!
+    wait_for 100 grep -q '^pty: ' "$log" || return 1
+    pty=$(sed -n 's/^pty: //p' "$log" | head -n 1)
+}
+
+start_panel() {
+    program=$(cd "$build" && pwd)/main/kelvara
+    (cd "$1" && KELVARA_SERIAL_PORT="$pty" exec "$program") >"$2" 2>&1 &
+    panel=$!
+}
+
+stop_session() {
+    for pid in $panel $board; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    panel=""
+    board=""
+}
