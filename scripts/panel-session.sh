@@ -30,9 +30,13 @@ start_board() {
     pty=$(sed -n 's/^pty: //p' "$log" | head -n 1)
 }
 
+# The panel finds none of the platform programs it may start (wpa_cli,
+# dhcpcd, date, hwclock, sync, the updater): a demo never touches this
+# machine's network, clock or software.
 start_panel() {
     program=$(cd "$build" && pwd)/main/kelvara
-    (cd "$1" && KELVARA_SERIAL_PORT="$pty" exec "$program") >"$2" 2>&1 &
+    no_programs=$(mktemp -d)
+    (cd "$1" && PATH="$no_programs" KELVARA_SERIAL_PORT="$pty" exec "$program") >"$2" 2>&1 &
     panel=$!
 }
 
@@ -43,4 +47,7 @@ stop_session() {
     done
     panel=""
     board=""
+    if [ -n "${no_programs:-}" ]; then
+        rmdir "$no_programs" 2>/dev/null || true
+    fi
 }

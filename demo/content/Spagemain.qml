@@ -63,6 +63,7 @@ Rectangle {
 
     ItemState {
         id: itobj
+        objectName: "mainItemState"
         onWiFiStatusSignal: {
             mainPage.wifiState = status
             if (typeof itobj.wifiStatusChanged === "function")
@@ -244,6 +245,7 @@ Rectangle {
     // When the administrator pages close, whatever they changed is saved.
     Item {
         id: pageHost
+        objectName: "pageHost"
         anchors.fill: parent
         property int pages: 0
         onChildrenChanged: {

@@ -82,6 +82,9 @@ public:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KELVARA_SERIAL_PORT"), port);
+        // The program finds none of the platform programs (wpa_cli, dhcpcd,
+        // date...): the machine's own are never run by a test.
+        env.insert(QStringLiteral("PATH"), mNoPrograms.path());
         env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
         env.remove(QStringLiteral("QT_QUICK_BACKEND"));
         // Under AddressSanitizer: libxkbcommon, which the X platform loads,
@@ -133,6 +136,7 @@ public:
     QString output() const { return QString::fromLocal8Bit(mOutput.right(4000)); }
 
 private:
+    QTemporaryDir mNoPrograms;
     QProcess mProcess;
     QByteArray mOutput;
 };

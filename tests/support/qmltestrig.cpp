@@ -3,6 +3,7 @@
 #include "core/changeitemstate.h"
 #include "core/readwriteconfig.h"
 #include "demo/placeholder.h"
+#include "fakeprograms.h"
 #include "tempworkdir.h"
 #include "testmain.h"
 
@@ -77,6 +78,12 @@ QColor KelvaraRig::placeholderColor(const QString &name) const
     return ::placeholderColor(name);
 }
 
+QString KelvaraRig::readWorkFile(const QString &name) const
+{
+    QFile file(mWorkDir + QLatin1Char('/') + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 void KelvaraRig::expectWarning(const QString &text)
 {
     expectQmlWarning(text);
@@ -90,11 +97,13 @@ QmlTestSetup::QmlTestSetup(const QStringList &bundles, const QString &configFile
 
 QmlTestSetup::~QmlTestSetup()
 {
+    delete mPrograms;
     delete mWorkDir;
 }
 
 void QmlTestSetup::applicationAvailable()
 {
+    mPrograms = new FakePrograms;
     mWorkDir = new TempWorkDir;
     QFile config(mConfigFile);
     if (!mConfigFile.isEmpty() && config.open(QIODevice::ReadOnly))

@@ -15,12 +15,17 @@
 //     import QtTest 1.2
 //     import "qrc:/"                          // the compiled-in components
 //     import "qrc:/support.js" as Support
-//     TestCase {
-//         when: windowShown
-//         function test_x() {
-//             var page = createTemporaryObject(
-//                 Qt.createComponent("qrc:/ClockPage.qml"), parent)
-//             ...
+//     Item {                                  // a TestCase itself is never
+//         id: screen                          // shown: pages go on this item
+//         width: 720; height: 720
+//         TestCase {
+//             when: windowShown
+//             function test_x() {
+//                 var page = createTemporaryObject(
+//                     Qt.createComponent("qrc:/ClockPage.qml"), screen)
+//                 mouseClick(page, 85, 85)
+//                 ...
+//             }
 //         }
 //     }
 //
@@ -32,10 +37,15 @@
 //   the demo's "images.rcc" (a placeholder of every name in
 //   demo/images.txt) and the demo's "setting.rcc" and "content.rcc", or,
 //   with BUNDLES, folders of the test built into bundles instead of those two;
-// - ItemState 1.0 is the real controller;
+// - ItemState 1.0 is the real controller; the platform programs it may
+//   start (wpa_cli, dhcpcd, date, hwclock, sync, the updater) are refused,
+//   as the rig holds an empty FakePrograms folder, so no page test ever runs
+//   the machine's own;
 // - the context property "KelvaraRig" offers placeholderColor(name) (the
 //   colour of the demo's placeholder image of that name, to tell by one
-//   pixel which image is shown), expectWarning(text) and workDir.
+//   pixel which image is shown), readWorkFile(name) (a file of the working
+//   folder as text, "config.xml" after a save), expectWarning(text) and
+//   workDir.
 //
 // Any warning of the QML engine fails the run ("is not a type",
 // ReferenceError, TypeError, "Cannot open: qrc:/private_...", failed
@@ -64,6 +74,7 @@ public:
     QString workDir() const { return mWorkDir; }
 
     Q_INVOKABLE QColor placeholderColor(const QString &name) const;
+    Q_INVOKABLE QString readWorkFile(const QString &name) const;
     Q_INVOKABLE void expectWarning(const QString &text);
 
 private:
@@ -85,6 +96,7 @@ private:
     QStringList mBundles;
     QString mConfigFile;
     class TempWorkDir *mWorkDir = nullptr;
+    class FakePrograms *mPrograms = nullptr;
 };
 
 // Counts every warning that the engine reports (errors in bindings and
