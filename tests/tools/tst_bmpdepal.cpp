@@ -20,7 +20,24 @@ private slots:
     void badArgumentsAreReported();
     void failingWriteIsReported_data();
     void failingWriteIsReported();
+    void outputThatIsTheInputGetsTheStrippedImage_data();
+    void outputThatIsTheInputGetsTheStrippedImage();
+    void failedWriteLeavesTheOldOutputWhole();
 };
+
+namespace {
+
+// The header as it was, with the file size and the pixel offset of the copy,
+// then whatever follows the 1024-byte palette.
+QByteArray stripped(const QByteArray &image)
+{
+    QByteArray out = image.left(54) + image.mid(1078);
+    out.replace(2, 4, le32(quint32(out.size())));
+    out.replace(10, 4, le32(54));
+    return out;
+}
+
+} // namespace
 
 void TestBmpDepal::initTestCase()
 {
@@ -31,15 +48,6 @@ void TestBmpDepal::paletteIsStripped_data()
 {
     QTest::addColumn<QByteArray>("image");
     QTest::addColumn<QByteArray>("expected");
-
-    // The header as it was, with the file size and the pixel offset of the
-    // copy, then whatever follows the 1024-byte palette.
-    const auto stripped = [](const QByteArray &image) {
-        QByteArray out = image.left(54) + image.mid(1078);
-        out.replace(2, 4, le32(quint32(out.size())));
-        out.replace(10, 4, le32(54));
-        return out;
-    };
 
     for (int count : { 7, 1024, 3001 }) {
         const QByteArray image = bmp8(count);
@@ -153,6 +161,67 @@ void TestBmpDepal::failingWriteIsReported()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(withProgramLine(r.lines, "bmpdepal"),
              (QStringList{ "<program>", "in.bmp", output, "write file fail:" + output }));
+}
+
+void TestBmpDepal::outputThatIsTheInputGetsTheStrippedImage_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::newRow("same name") << "in.bmp";
+    QTest::newRow("same file, other spelling") << "./in.bmp";
+    if (!windowsBuild())
+        QTest::newRow("link to the input") << "link.bmp";
+}
+
+void TestBmpDepal::outputThatIsTheInputGetsTheStrippedImage()
+{
+    QFETCH(QString, output);
+
+    // 101,078 bytes, as a full-screen image with its palette.
+    const QByteArray image = bmp8(100000);
+    TempWorkDir dir;
+    QVERIFY(dir.writeFile("in.bmp", image));
+    if (!windowsBuild()) {
+        QVERIFY(QFile::setPermissions(dir.filePath("in.bmp"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(QFile::link("in.bmp", dir.filePath("link.bmp")));
+    }
+    const Result r = run(toolPath("bmpdepal"), { "in.bmp", output }, dir.path());
+
+    QVERIFY2(r.finished, r.err.constData());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(withProgramLine(r.lines, "bmpdepal"), (QStringList{ "<program>", "in.bmp", output }));
+    QCOMPARE(dir.readFile("in.bmp").size(), image.size() - 1024);
+    QCOMPARE(dir.readFile("in.bmp"), stripped(image));
+    if (!windowsBuild()) {
+        // The file keeps its permissions, and a link stays a link.
+        QCOMPARE(QFile::permissions(dir.filePath("in.bmp")),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser
+                     | QFile::WriteUser);
+        QCOMPARE(QFileInfo(dir.filePath("link.bmp")).symLinkTarget(), dir.filePath("in.bmp"));
+    }
+    QStringList expectedFiles{ "in.bmp" };
+    if (!windowsBuild())
+        expectedFiles << "link.bmp";
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name),
+             expectedFiles);
+}
+
+void TestBmpDepal::failedWriteLeavesTheOldOutputWhole()
+{
+    TempWorkDir dir;
+    QVERIFY(dir.writeFile("in.bmp", bmp8(3000)));
+    const QByteArray old = bmp8(900);
+    QVERIFY(dir.writeFile("out.bmp", old));
+    // The writes stop with an error after 1000 bytes.
+    const Result r = run(toolPath("bmpdepal"), { "in.bmp", "out.bmp" }, dir.path(), 1000);
+
+    QVERIFY2(r.finished, r.err.constData());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(withProgramLine(r.lines, "bmpdepal"),
+             (QStringList{ "<program>", "in.bmp", "out.bmp", "write file fail:out.bmp" }));
+    QCOMPARE(dir.readFile("out.bmp"), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{ "in.bmp", "out.bmp" }));
 }
 
 KELVARA_TEST_MAIN(TestBmpDepal)

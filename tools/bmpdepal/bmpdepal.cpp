@@ -3,6 +3,7 @@
 // the header, then the pixel indices straight after it.
 
 #include "bmpfile.h"
+#include "outputfile.h"
 #include "toolargs.h"
 
 #include <cstdio>
@@ -68,17 +69,21 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    FILE *output = fopen(outputName, "wb");
+    // Output and input may be one file: the old output is replaced only
+    // once the new one is complete, and input is read to its end by then.
+    bmp::OutputFile outputFile;
+    FILE *output = outputFile.open(outputName);
     if (!output) {
         fclose(input);
         printf("file not found: %s...\n", outputName);
         return 0;
     }
 
-    bool written = writeWithoutPalette(input, output, header);
+    const bool written = writeWithoutPalette(input, output, header);
     fclose(input);
-    written = bmp::closeWritten(output) && written;
     if (!written)
+        outputFile.discard();
+    if (!written || !outputFile.commit())
         printf("write file fail:%s\n", outputName);
     return 0;
 }
