@@ -230,6 +230,18 @@ void pannelstatus::onItemStateChanged(const QString &itid, int state)
 
 QList<t_pageset> pannelstatus::pages() const
 {
+    // A plain copy of the list would share its pages and items with the
+    // model (Qt's implicit sharing) until the GUI thread's next change, which
+    // then writes in place once the reader has let go of its copy, without
+    // anything that orders the two. The copy that leaves the lock shares
+    // nothing with the model.
     QMutexLocker locker(&mPagesLock);
-    return mPageList;
+    QList<t_pageset> copy;
+    copy.reserve(mPageList.size());
+    for (const t_pageset &page : mPageList) {
+        t_pageset own = page;
+        own.itemsets = QList<t_itemset>(page.itemsets.cbegin(), page.itemsets.cend());
+        copy.append(own);
+    }
+    return copy;
 }
