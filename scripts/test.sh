@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs what is missing, builds kelvara and its tools, and runs every test:
 # a plain build, a build under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the fuzzers of the bus frame parser, the LAN stream reader and the message
-# codec, and the desktop tools' Windows builds under wine.
+# a ThreadSanitizer build of the threaded tests, the fuzzers of the bus frame
+# parser, the LAN stream reader and the message codec, and the desktop tools'
+# Windows builds under wine.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,12 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARA_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs")
+
+echo "== ThreadSanitizer build of the threaded tests (label threads)"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELVARA_TSAN=ON >/dev/null
+cmake --build build-tsan -j "$jobs" --target kelvara_threads_tests
+(cd build-tsan && ctest -L threads --no-tests=error --output-on-failure -j "$jobs")
 
 echo "== fuzzing the bus frame parser, the LAN stream reader and the message codec, 20 seconds each"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
