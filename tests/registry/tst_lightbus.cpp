@@ -134,6 +134,7 @@ void LightBusTest::statusFrameReachesOnlyTheLightsOfItsBoard()
 
 void LightBusTest::scenePausesAreKeptOnTheWire()
 {
+    const qint64 commandAt = BusPeer::now();
     registry()->SetItemState("0x0201", 1);
     QVERIFY(mPeer.waitForFrames(3, 5000));
     const QList<BusPeer::Frame> frames = mPeer.frames();
@@ -141,8 +142,10 @@ void LightBusTest::scenePausesAreKeptOnTheWire()
     QCOMPARE(sent.at(0), relayCommand(0x01, 0x05, 0x04, 0x04));
     QCOMPARE(sent.at(1), relayCommand(0x01, 0x06, 0x02, 0x02));
     QCOMPARE(sent.at(2), relayCommand(0x01, 0x05, 0x01, 0x00));
-    const qint64 slack = 3 * kMs;
-    QVERIFY(frames.at(1).arrivalNs - frames.at(0).arrivalNs >= 200 * kMs - slack);
+    // The first step's pause of 200 ms lies between the command and the
+    // second frame. Measured from the command, a late read of the first
+    // frame under load can't make it look shorter.
+    QVERIFY(frames.at(1).arrivalNs - commandAt >= 200 * kMs);
     QTest::qWait(3500); // let the scene's check pass before the next test
 }
 
