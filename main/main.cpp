@@ -8,6 +8,7 @@
 #include "core/changeitemstate.h"
 #include "core/clockandtimer.h"
 #include "core/readwriteconfig.h"
+#include "ui/eventpress.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -24,9 +25,26 @@ const char *const kBundles[] = {"setting.rcc", "images.rcc", "content.rcc"};
 const char *const kConfigFile = "config.xml";
 const char *const kIconFont = ":/Font/fontawesome-webfont.ttf";
 const char *const kMainDocument = "qrc:/main.qml";
-// Names another serial device than "/dev/ttyS2" (a pseudo-terminal for the
-// demo and the tests); the only setting the program takes from outside.
+// The settings the program takes from outside, for the demo and the tests
+// (a panel sets none of them): another serial device than "/dev/ttyS2" (a
+// pseudo-terminal), another backlight node than "/sys/class/aml_bl/power"
+// (a plain file) and a shorter screensaver spell than 30 s (milliseconds).
 const char *const kSerialPortVariable = "KELVARA_SERIAL_PORT";
+const char *const kBacklightVariable = "KELVARA_BACKLIGHT";
+const char *const kScreenSaveVariable = "KELVARA_SCREENSAVE_MS";
+
+ScreenSaveOptions screenSaveOptions()
+{
+    ScreenSaveOptions options;
+    const QByteArray backlight = qgetenv(kBacklightVariable);
+    if (!backlight.isEmpty())
+        options.backlightPath = QString::fromLocal8Bit(backlight);
+    bool ok = false;
+    const int spell = qEnvironmentVariableIntValue(kScreenSaveVariable, &ok);
+    if (ok && spell > 0)
+        options.timeoutMs = spell;
+    return options;
+}
 
 } // namespace
 
@@ -56,8 +74,9 @@ int main(int argc, char *argv[])
 
     ChangeItemState::registerQmlType();
 
-    // The application's event filter (input events, screensaver and
-    // backlight) is installed here, before the main engine exists.
+    // The input filter sees the events of every window; it creates the
+    // screensaver with its clock and code windows before the main engine.
+    app.installEventFilter(new eventpress(screenSaveOptions()));
 
     QQmlApplicationEngine engine;
     engine.load(QUrl(QString::fromLatin1(kMainDocument)));

@@ -43,6 +43,8 @@ QQuickView *screensavectrl::createView(const QUrl &url)
 {
     auto *view = new QQuickView(url);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
+    // A page that failed to load leaves a dark window, as the panel's own.
+    view->setColor(Qt::black);
     view->setFlags(view->flags() | Qt::FramelessWindowHint);
     if (view->screen())
         view->setGeometry(view->screen()->geometry());
