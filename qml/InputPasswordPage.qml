@@ -74,7 +74,7 @@ Rectangle {
                 || Support.doCompareFun(password, mCode)) {
             rightCodeWait.restart()
         } else if (Support.doCompareFun(password, testPassword)) {
-            runDiagnostic()
+            itobj.RequestExeCMD()
             clearCode()
             redrawDots.restart()
         } else {
@@ -82,12 +82,6 @@ Rectangle {
             clearCode()
             redrawDots.restart()
         }
-    }
-
-    function runDiagnostic() {
-        // The controller's system operations come with the network layer.
-        if (typeof itobj.RequestExeCMD === "function")
-            itobj.RequestExeCMD()
     }
 
     function doCallBackWord(msg) {

@@ -35,6 +35,10 @@ Item {
 
         property var page: null
 
+        function initTestCase() {
+            KelvaraRig.installFakeProgram("netsh")
+        }
+
         function init() {
             store.cfg_SetDefPwd("2580")
             opener.reports = []
@@ -132,7 +136,7 @@ Item {
             }
         }
 
-        function test_testCodeOpensNothing_data() {
+        function test_testCodeRunsTheDiagnosticAndOpensNothing_data() {
             return [
                 { tag: "factory default", stored: "2580", typed: "7315", opens: false },
                 // The administrator code is compared first.
@@ -140,14 +144,19 @@ Item {
             ]
         }
 
-        function test_testCodeOpensNothing(data) {
+        function test_testCodeRunsTheDiagnosticAndOpensNothing(data) {
             store.cfg_SetDefPwd(data.stored)
             compare(store.cfg_GetTestPwd(), "7315")
+            var runs = KelvaraRig.fakeProgramCalls("netsh").length
             tap(data.typed)
             compare(litDots(), 4)
+            var calls = KelvaraRig.fakeProgramCalls("netsh")
             if (data.opens) {
+                compare(calls.length, runs)
                 tryVerify(function () { return menu() !== null }, 5000)
             } else {
+                compare(calls.length, runs + 1)
+                compare(calls[runs], ["netsh", "wlan", "show", "networks"])
                 compare(page.password, "")
                 tryVerify(function () { return litDots() === 0 }, 3000)
                 wait(400)

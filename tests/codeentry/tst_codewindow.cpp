@@ -5,6 +5,7 @@
 
 #include "core/changeitemstate.h"
 #include "core/readwriteconfig.h"
+#include "fakeprograms.h"
 #include "logcapture.h"
 #include "tempworkdir.h"
 #include "testmain.h"
@@ -45,6 +46,8 @@ private:
     void openWithMeetingCode(const QString &code);
     bool dotsCleared() const;
 
+    // The pages' controllers poll Wi-Fi; no real program of the machine runs.
+    FakePrograms mFakes;
     TempWorkDir mDir;
     std::unique_ptr<LogCapture> mLog;
     std::unique_ptr<eventpress> mFilter;

@@ -4,6 +4,7 @@
 // peer records what the panel sends.
 
 #include "buspeer.h"
+#include "fakeprograms.h"
 #include "tempworkdir.h"
 #include "testmain.h"
 
@@ -44,6 +45,7 @@ private:
     QByteArray backlight() const { return mDir.readFile(QStringLiteral("power")).trimmed(); }
     bool logged(const QString &line) const { return mOutput.contains(line.toUtf8()); }
 
+    FakePrograms mFakes;
     TempWorkDir mDir;
     BusPeer mPeer;
     QProcess mPanel;
@@ -63,7 +65,10 @@ void ScreensaverProgramTest::initTestCase()
     QVERIFY(mDir.writeFile(QStringLiteral("config.xml"), config));
     QVERIFY(mDir.writeFile(QStringLiteral("power"), "1"));
 
+    // The panel finds its platform programs as fakes and nothing else.
+    mFakes.install({"wpa_cli", "dhcpcd", "date", "hwclock", "sync", "VNupdate", "netsh"});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), mFakes.dir());
     env.insert(QStringLiteral("KELVARA_SERIAL_PORT"), mPeer.portName());
     env.insert(QStringLiteral("KELVARA_BACKLIGHT"), mDir.filePath(QStringLiteral("power")));
     env.insert(QStringLiteral("KELVARA_SCREENSAVE_MS"), QString::number(kSpellMs));

@@ -89,6 +89,33 @@ void KelvaraRig::expectWarning(const QString &text)
     expectQmlWarning(text);
 }
 
+namespace {
+
+// The one fake folder of the run (one FakePrograms per process).
+FakePrograms *&runFakes()
+{
+    static FakePrograms *fakes = nullptr;
+    return fakes;
+}
+
+} // namespace
+
+void KelvaraRig::installFakeProgram(const QString &name)
+{
+    if (runFakes())
+        runFakes()->install({name});
+}
+
+QVariantList KelvaraRig::fakeProgramCalls(const QString &name) const
+{
+    QVariantList out;
+    if (runFakes()) {
+        for (const QStringList &argv : runFakes()->argvs(name))
+            out << QVariant(argv);
+    }
+    return out;
+}
+
 QmlTestSetup::QmlTestSetup(const QStringList &bundles, const QString &configFile)
     : mBundles(bundles)
     , mConfigFile(configFile)
@@ -97,13 +124,16 @@ QmlTestSetup::QmlTestSetup(const QStringList &bundles, const QString &configFile
 
 QmlTestSetup::~QmlTestSetup()
 {
-    delete mPrograms;
+    runFakes() = nullptr;
+    delete mFakes;
     delete mWorkDir;
 }
 
 void QmlTestSetup::applicationAvailable()
 {
-    mPrograms = new FakePrograms;
+    // No page under test ever starts a real program of the machine.
+    mFakes = new FakePrograms;
+    runFakes() = mFakes;
     mWorkDir = new TempWorkDir;
     QFile config(mConfigFile);
     if (!mConfigFile.isEmpty() && config.open(QIODevice::ReadOnly))

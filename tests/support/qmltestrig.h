@@ -37,15 +37,17 @@
 //   the demo's "images.rcc" (a placeholder of every name in
 //   demo/images.txt) and the demo's "setting.rcc" and "content.rcc", or,
 //   with BUNDLES, folders of the test built into bundles instead of those two;
-// - ItemState 1.0 is the real controller; the platform programs it may
-//   start (wpa_cli, dhcpcd, date, hwclock, sync, the updater) are refused,
-//   as the rig holds an empty FakePrograms folder, so no page test ever runs
-//   the machine's own;
+// - ItemState 1.0 is the real controller;
 // - the context property "KelvaraRig" offers placeholderColor(name) (the
 //   colour of the demo's placeholder image of that name, to tell by one
 //   pixel which image is shown), readWorkFile(name) (a file of the working
 //   folder as text, "config.xml" after a save), expectWarning(text) and
-//   workDir.
+//   workDir;
+// - platform programs run only as fakes (tests/support/fakeprograms.h): a
+//   program the test has not faked counts as one that can't be started.
+//   KelvaraRig.installFakeProgram(name) puts a fake in place (it prints
+//   nothing and exits 0), fakeProgramCalls(name) lists the argv of each of
+//   its starts (argv[0] its name).
 //
 // Any warning of the QML engine fails the run ("is not a type",
 // ReferenceError, TypeError, "Cannot open: qrc:/private_...", failed
@@ -61,6 +63,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 class QQmlEngine;
 
@@ -76,6 +79,8 @@ public:
     Q_INVOKABLE QColor placeholderColor(const QString &name) const;
     Q_INVOKABLE QString readWorkFile(const QString &name) const;
     Q_INVOKABLE void expectWarning(const QString &text);
+    Q_INVOKABLE void installFakeProgram(const QString &name);
+    Q_INVOKABLE QVariantList fakeProgramCalls(const QString &name) const;
 
 private:
     QString mWorkDir;
@@ -96,7 +101,7 @@ private:
     QStringList mBundles;
     QString mConfigFile;
     class TempWorkDir *mWorkDir = nullptr;
-    class FakePrograms *mPrograms = nullptr;
+    class FakePrograms *mFakes = nullptr;
 };
 
 // Counts every warning that the engine reports (errors in bindings and
