@@ -20,7 +20,8 @@ namespace {
 
 const QString kProgram = QStringLiteral(KELVARA_PROGRAM);
 const QString kDemoRunDir = QStringLiteral(KELVARA_DEMO_RUN_DIR);
-const int kSpellMs = 5000;
+// Long enough that a slow machine taps twice within one spell.
+const int kSpellMs = 8000;
 
 // The demo main page's background, and a point of it that no tile covers.
 const QColor kMainPageColour(QStringLiteral("#10161C"));
@@ -115,6 +116,7 @@ void ScreensaverProgramTest::idleDarkensTheClockAndTwoTapsBringBackTheMainPage()
     // The main page is up; the pointer rests on the light's tile from now on,
     // so that each tap below is a press and a release, with no move.
     QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("creating object_1")), 60000);
+    qInfo("main page up");
     QTRY_COMPARE_WITH_TIMEOUT(screenColour(kBackground), kMainPageColour, 30000);
     xdotool({QStringLiteral("mousemove"), QString::number(kLightTile.x()),
              QString::number(kLightTile.y())});
@@ -124,6 +126,7 @@ void ScreensaverProgramTest::idleDarkensTheClockAndTwoTapsBringBackTheMainPage()
     // Idle: the clock window covers the main page, then the backlight goes off.
     QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("screensaveTimeout screensave...")), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(backlight(), QByteArray("0"), 60000);
+    qInfo("backlight off");
     QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("screensaveTimeout close bl...")), 30000);
     QCOMPARE(visibleWindows(), 2);
     QVERIFY(screenColour(kBackground) != kMainPageColour);
@@ -132,6 +135,7 @@ void ScreensaverProgramTest::idleDarkensTheClockAndTwoTapsBringBackTheMainPage()
     // First tap: light, and the clock stays.
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     QTRY_COMPARE_WITH_TIMEOUT(backlight(), QByteArray("1"), 30000);
+    qInfo("backlight on after the first tap");
     QCOMPARE(visibleWindows(), 2);
     QVERIFY(screenColour(kBackground) != kMainPageColour);
 
@@ -140,6 +144,7 @@ void ScreensaverProgramTest::idleDarkensTheClockAndTwoTapsBringBackTheMainPage()
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(), 1, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(screenColour(kBackground), kMainPageColour, 30000);
     QCOMPARE(backlight(), QByteArray("1"));
+    qInfo("main page after the second tap");
 
     // Neither tap reached the tile under it; the next one does and switches
     // the light on the bus.
