@@ -96,6 +96,8 @@ ChangeItemState::ChangeItemState()
     connect(mNetManager, &QTENetworkManager::sigRefreshed, this, &ChangeItemState::wiFiScanResult);
     connect(mNetManager, &QTENetworkManager::sigStatusChanged, this,
             &ChangeItemState::wiFiStatusSignal);
+    connect(mConfig->timerNotifier(), &TimerListNotifier::timerRemoved, this,
+            &ChangeItemState::upDataTimerListSignal);
 }
 
 void ChangeItemState::registerQmlType()

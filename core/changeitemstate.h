@@ -280,6 +280,9 @@ signals:
     // Result of the reachability test.
     void sigLookUpHostResult(bool ret);
     void upDataMeetingListSignal();
+    // The timer list lost a timer (every instance relays it): pages that
+    // show timers by position refill.
+    void upDataTimerListSignal();
 
 public slots:
     void SystemSignalItemstatusChanged(const QString &itid, int status);

@@ -608,9 +608,19 @@ void ReadWriteConfig::setControlTimer(int index, const t_timer &timer)
 
 void ReadWriteConfig::deleteControlTimer(int index)
 {
-    QWriteLocker locker(&mLock);
-    if (index >= 0 && index < mTimers.size())
+    {
+        QWriteLocker locker(&mLock);
+        if (index < 0 || index >= mTimers.size())
+            return;
         mTimers.removeAt(index);
+    }
+    // Pages address timers by position: the one they edit keeps pointing at
+    // its own timer, or at none once that timer is gone.
+    if (mCurTimerIndex == index)
+        mCurTimerIndex = -1;
+    else if (mCurTimerIndex > index)
+        --mCurTimerIndex;
+    emit mTimerNotifier.timerRemoved(index);
 }
 
 int ReadWriteConfig::GetTimerCount() const

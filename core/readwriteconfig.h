@@ -19,12 +19,24 @@
 #include <QList>
 #include <QMetaType>
 #include <QMutex>
+#include <QObject>
 #include <QReadWriteLock>
 #include <QString>
 
 #include <array>
 
 class QTextCodec;
+
+// Tells whoever holds a timer's position (the timer pages, through every
+// ItemState) that the timer list lost a timer: the timer engine removes
+// expired dated timers while pages are open.
+class TimerListNotifier : public QObject
+{
+    Q_OBJECT
+signals:
+    // The timer at index was removed; the timers behind it moved up by one.
+    void timerRemoved(int index);
+};
 
 // One action of a control timer.
 struct t_timerdevice
@@ -123,8 +135,12 @@ public:
     // Page scratch values.
     int getCommonParam() const { return mCommonParam; }
     void setCommonParam(int param) { mCommonParam = param; }
+    // The timer the pages are editing. It follows removals: cleared when its
+    // timer is removed, one less when a timer before it is.
     int getCurTimerIndex() const { return mCurTimerIndex; }
     void setCurTimerIndex(int index) { mCurTimerIndex = index; }
+    // Emits timerRemoved after every removal from the timer list.
+    TimerListNotifier *timerNotifier() { return &mTimerNotifier; }
 
     // ---- Control timers. Indexes count from 0; one outside the list changes
     // nothing and reads an empty record. ----
@@ -242,6 +258,7 @@ private:
 
     std::array<bool, 7> mWeekList{};
     int mCurTimerIndex = -1;
+    TimerListNotifier mTimerNotifier;
     int mCommonParam = 1;
     int mScreenSaveCache = -1; // -1: not read yet
 };

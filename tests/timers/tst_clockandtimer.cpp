@@ -61,6 +61,8 @@ private slots:
     void oneRemovalPerScanAndTheScanStopsThere();
     void meetingTimerRemoval_data();
     void meetingTimerRemoval();
+    void removalKeepsTheCurrentTimerIndexOnItsTimer_data();
+    void removalKeepsTheCurrentTimerIndexOnItsTimer();
     void bookedMeetingSwitchesItsDevicesOnAndOff();
     void compareTimeIsTheStoresComparison();
     // Last: once started, the tick scans whenever the event loop runs.
@@ -354,6 +356,52 @@ void ClockAndTimerTest::meetingTimerRemoval()
         themes << mItems->GetMeetingTheme(i);
     QCOMPARE(themes, themesLeft);
     QCOMPARE(removed.count(), emitted);
+}
+
+void ClockAndTimerTest::removalKeepsTheCurrentTimerIndexOnItsTimer_data()
+{
+    QTest::addColumn<int>("current");  // the page's timer before the scan, -1 none
+    QTest::addColumn<int>("expected"); // after the expired timer at 2 is gone
+    QTest::newRow("before the removed one") << 1 << 1;
+    QTest::newRow("the removed one") << 2 << -1;
+    QTest::newRow("behind the removed one") << 3 << 2;
+    QTest::newRow("last") << 4 << 3;
+    QTest::newRow("none") << -1 << -1;
+}
+
+void ClockAndTimerTest::removalKeepsTheCurrentTimerIndexOnItsTimer()
+{
+    QFETCH(int, current);
+    QFETCH(int, expected);
+    const QString yesterday = dateText(kWednesday.addDays(-1));
+    addTimer(kWeekly, "", "06:00", "1", true, {}, "weekly 0");
+    addTimer(kWeekly, "", "06:00", "1", true, {}, "weekly 1");
+    addTimer(kDated, yesterday, "10:00", "", true, {}, "expired");
+    addTimer(kWeekly, "", "06:00", "1", true, {}, "weekly 3");
+    addTimer(kWeekly, "", "06:00", "1", true, {}, "weekly 4");
+    mItems->SetCurTimerIndex(current);
+    const QString editedName = mItems->GetTimerName(current);
+    // Two pages open, each with its own element: both hear of the removal.
+    ChangeItemState otherPage;
+    QSignalSpy listPage(mItems.get(), &ChangeItemState::upDataTimerListSignal);
+    QSignalSpy editPage(&otherPage, &ChangeItemState::upDataTimerListSignal);
+
+    scanAt(at(kWednesday, "08:00:00"));
+    QCOMPARE(timerNames(), (QStringList{"weekly 0", "weekly 1", "weekly 3", "weekly 4"}));
+    QCOMPARE(mItems->GetCurTimerIndex(), expected);
+    QCOMPARE(otherPage.GetCurTimerIndex(), expected);
+    if (expected >= 0)
+        QCOMPARE(mItems->GetTimerName(expected), editedName);
+    QCOMPARE(listPage.count(), 1);
+    QCOMPARE(editPage.count(), 1);
+
+    // A removal outside the list changes nothing and tells nobody.
+    ReadWriteConfig::GetInstance()->deleteControlTimer(4);
+    ReadWriteConfig::GetInstance()->deleteControlTimer(-1);
+    QCOMPARE(mItems->GetTimerTotalCount(), 4);
+    QCOMPARE(mItems->GetCurTimerIndex(), expected);
+    QCOMPARE(listPage.count(), 1);
+    mItems->SetCurTimerIndex(-1);
 }
 
 void ClockAndTimerTest::bookedMeetingSwitchesItsDevicesOnAndOff()
