@@ -1,0 +1,204 @@
+#include "network/netengine.h"
+
+#include "network/netlistenthread.h"
+#include "network/nettransthread.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QThread>
+
+#include <climits>
+#include <unistd.h>
+
+netEngine::netEngine(QObject *parent)
+    : QObject(parent)
+    , mMaxUnsentBytes(netTransThread::kDefaultMaxUnsentBytes)
+{
+    // qintptr is the width of a pointer: int on the panel, 64 bits here.
+    qRegisterMetaType<qintptr>("qintptr");
+    qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
+    qRegisterMetaType<QHostAddress>("QHostAddress");
+}
+
+netEngine::~netEngine() = default;
+
+void netEngine::AddListeningAddress(const QString &id, const QHostAddress &address, quint16 port)
+{
+    if (mListeners.contains(id)) {
+        emit evt_Message(this, QStringLiteral("Warning>") + QStringLiteral("This ID has been used."));
+        return;
+    }
+    auto *thread = new QThread(this);
+    auto *listener = new netListenThread(id, address, port);
+    thread->start();
+    mListenerThreads.insert(id, thread);
+    mListeners.insert(id, listener);
+    connect(this, &netEngine::startListen, listener, &netListenThread::startListen,
+            Qt::QueuedConnection);
+    connect(listener, &netListenThread::evt_Message, this, &netEngine::evt_Message,
+            Qt::QueuedConnection);
+    connect(listener, &netListenThread::evt_ListenClosed, this, &netEngine::on_ListenClosed,
+            Qt::QueuedConnection);
+    connect(listener, &netListenThread::evt_NewClientArrived, this,
+            &netEngine::on_New_Arrived_Client, Qt::QueuedConnection);
+    qDebug() << "netEngine thread: " << QThread::currentThread();
+    listener->moveToThread(thread);
+    emit startListen(id);
+}
+
+void netEngine::AddClientTransThreads(int count, bool tls)
+{
+    if (count < 1 || count > kMaxTransThreads)
+        return;
+    for (int i = 0; i < count; ++i) {
+        auto *trans = new netTransThread;
+        trans->SetSSLConnection(tls);
+        trans->setMaxUnsentBytes(mMaxUnsentBytes);
+        auto *thread = new QThread(this);
+        auto *worker = new DataSendRunning(mWorkerSettings);
+        mTransThreads.append(thread);
+        mTransObjects.append(trans);
+        mWorkers.append(worker);
+        qDebug() << "AddClientTransThreads thread: " << i;
+
+        connect(worker, &DataSendRunning::evt_SendData, trans, &netTransThread::Senddata,
+                Qt::QueuedConnection);
+        connect(worker, &DataSendRunning::evt_DropClient, trans, &netTransThread::dropClient,
+                Qt::QueuedConnection);
+        // The worker learns of its clients and their bytes inside the emit,
+        // in the transfer thread, before the transfer object goes on.
+        connect(trans, &netTransThread::evt_AddSendData, worker, &DataSendRunning::doAddSendData,
+                Qt::DirectConnection);
+        connect(trans, &netTransThread::evt_NewClientConnected, worker,
+                &DataSendRunning::doNewClientConnected, Qt::DirectConnection);
+        connect(trans, &netTransThread::evt_ClientDisconnected, worker,
+                &DataSendRunning::doClientDisconnected, Qt::DirectConnection);
+        connect(trans, &netTransThread::evt_Data_transferred, worker,
+                &DataSendRunning::doDataTransferred, Qt::DirectConnection);
+        connect(this, &netEngine::evt_EstablishConnection, trans,
+                &netTransThread::incomingConnection, Qt::QueuedConnection);
+        connect(trans, &netTransThread::evt_NewClientConnected, this,
+                &netEngine::evt_NewClientConnected, Qt::QueuedConnection);
+        connect(trans, &netTransThread::evt_ClientDisconnected, this,
+                &netEngine::evt_ClientDisconnected, Qt::QueuedConnection);
+        connect(trans, &netTransThread::evt_SocketError, this, &netEngine::evt_SocketError,
+                Qt::QueuedConnection);
+        connect(trans, &netTransThread::evt_Data_transferred, this,
+                &netEngine::evt_Data_transferred, Qt::QueuedConnection);
+
+        trans->moveToThread(thread);
+        thread->start();
+        worker->start();
+    }
+}
+
+void netEngine::doReportedData(const QString &itid, int state)
+{
+    for (DataSendRunning *worker : qAsConst(mWorkers))
+        worker->doReportedData(itid, state);
+}
+
+int netEngine::totalClients() const
+{
+    int total = 0;
+    for (netTransThread *trans : mTransObjects)
+        total += trans->CurrentClients();
+    return total;
+}
+
+void netEngine::on_New_Arrived_Client(qintptr socketDescriptor)
+{
+    if (qobject_cast<netListenThread *>(sender()) == nullptr) {
+        emit evt_Message(this, QStringLiteral("Warning>")
+                                   + QStringLiteral("Non-snetListenThread type detected."));
+        return;
+    }
+    qDebug() << "on_New_Arrived_Client thread: " << QThread::currentThread();
+    if (mTransObjects.isEmpty()) {
+        qCritical() << "Need Trans Thread Object for clients.";
+        ::close(int(socketDescriptor));
+        return;
+    }
+    if (totalClients() >= mMaxClients) {
+        qDebug().noquote()
+            << QStringLiteral("LAN clients at the limit of %1, connection refused.").arg(mMaxClients);
+        ::close(int(socketDescriptor));
+        return;
+    }
+    int best = INT_MAX;
+    int chosen = -1;
+    for (int i = 0; i < mTransObjects.size(); ++i) {
+        const int n = mTransObjects.at(i)->CurrentClients();
+        if (n < best) {
+            best = n;
+            chosen = i;
+        }
+        qDebug() << i << n << chosen;
+        if (best == 0)
+            break;
+    }
+    // Counted at once, so that the next arrival sees this one even before the
+    // transfer thread has adopted it.
+    mTransObjects.at(chosen)->reserveClient();
+    emit evt_EstablishConnection(mTransObjects.at(chosen), socketDescriptor);
+}
+
+void netEngine::on_ListenClosed(const QString &id)
+{
+    if (!mListeners.contains(id))
+        return;
+    endListener(id);
+}
+
+void netEngine::endListener(const QString &id)
+{
+    netListenThread *listener = mListeners.take(id);
+    QThread *thread = mListenerThreads.take(id);
+    disconnect(this, nullptr, listener, nullptr);
+    disconnect(listener, nullptr, this, nullptr);
+    // Deleted by the thread's last round of deferred deletions.
+    listener->deleteLater();
+    thread->quit();
+    thread->wait();
+    thread->deleteLater();
+}
+
+quint16 netEngine::listeningPort(const QString &id) const
+{
+    const netListenThread *listener = mListeners.value(id, nullptr);
+    return listener == nullptr ? 0 : listener->listeningPort();
+}
+
+void netEngine::stop()
+{
+    const QStringList ids = mListeners.keys();
+    for (const QString &id : ids)
+        endListener(id);
+    // A worker may be waiting for the GUI thread to carry out a put, so the
+    // GUI thread keeps serving events while it waits for the workers.
+    for (DataSendRunning *worker : qAsConst(mWorkers))
+        worker->requestStop();
+    for (DataSendRunning *worker : qAsConst(mWorkers)) {
+        while (!worker->wait(10))
+            QCoreApplication::processEvents();
+    }
+    // The sessions' codecs go back to the transfer threads that made them,
+    // and release their own objects there in turn: two rounds of each
+    // thread's event loop before it ends.
+    for (netTransThread *trans : qAsConst(mTransObjects)) {
+        for (int round = 0; round < 2; ++round)
+            QMetaObject::invokeMethod(trans, []() {}, Qt::BlockingQueuedConnection);
+    }
+    for (int i = 0; i < mTransObjects.size(); ++i) {
+        disconnect(mTransObjects.at(i), nullptr, nullptr, nullptr);
+        disconnect(this, nullptr, mTransObjects.at(i), nullptr);
+        mTransObjects.at(i)->deleteLater();
+        mTransThreads.at(i)->quit();
+        mTransThreads.at(i)->wait();
+        delete mTransThreads.at(i);
+    }
+    qDeleteAll(mWorkers);
+    mWorkers.clear();
+    mTransObjects.clear();
+    mTransThreads.clear();
+}

@@ -1,0 +1,91 @@
+#ifndef NETENGINE_H
+#define NETENGINE_H
+
+// The LAN TCP engine: a registry of listeners, each in a thread of its own,
+// and a pool of transfer threads, each transfer object paired with one
+// session worker. Every accepted connection goes to the least-loaded
+// transfer object.
+//
+// Threads: the engine, its registry and its pool live in the GUI thread and
+// carry no lock; listeners and transfer objects live in their own threads and
+// are reached through queued signals.
+
+#include "network/datasendrunning.h"
+
+#include <QAbstractSocket>
+#include <QHostAddress>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+class QThread;
+class netListenThread;
+class netTransThread;
+
+class netEngine : public QObject
+{
+    Q_OBJECT
+public:
+    // Live clients over the whole pool; a connection beyond them is closed
+    // as soon as it arrives.
+    static constexpr int kDefaultMaxClients = 32;
+    static constexpr int kMaxTransThreads = 255;
+
+    explicit netEngine(QObject *parent);
+    ~netEngine() override;
+
+    void AddListeningAddress(const QString &id, const QHostAddress &address, quint16 port);
+    void AddClientTransThreads(int count, bool tls);
+    // Hands the item state to every session worker, in pool order, in the
+    // caller's thread.
+    void doReportedData(const QString &itid, int state);
+
+    // Bounds and timings of the pool entries added after the call; the
+    // program keeps the defaults.
+    void setMaxClients(int clients) { mMaxClients = clients; }
+    void setMaxUnsentBytes(qint64 bytes) { mMaxUnsentBytes = bytes; }
+    void setWorkerSettings(const DataSendRunning::Settings &settings) { mWorkerSettings = settings; }
+
+    // The port the listener id listens on; 0 until it listens, or when it
+    // failed or does not exist.
+    quint16 listeningPort(const QString &id) const;
+    bool hasListener(const QString &id) const { return mListeners.contains(id); }
+    const QVector<netTransThread *> &transObjects() const { return mTransObjects; }
+    const QVector<DataSendRunning *> &sessionWorkers() const { return mWorkers; }
+
+    // Ends every listener, worker and transfer thread and waits for them.
+    // Only tests stop the engine: the program runs it until it ends.
+    void stop();
+
+signals:
+    void startListen(const QString &id);
+    void evt_EstablishConnection(QObject *threadid, qintptr socketDescriptor);
+
+    void evt_Message(QObject *pSource, const QString &text);
+    void evt_NewClientConnected(QObject *client, qulonglong extraData);
+    void evt_ClientDisconnected(QObject *client, qulonglong extraData);
+    void evt_SocketError(QObject *senderSock, QAbstractSocket::SocketError socketError,
+                         qulonglong extraData);
+    void evt_Data_transferred(QObject *client, qlonglong written, qulonglong extraData);
+
+protected slots:
+    void on_New_Arrived_Client(qintptr socketDescriptor);
+    void on_ListenClosed(const QString &id);
+
+private:
+    int totalClients() const;
+    void endListener(const QString &id);
+
+    QMap<QString, netListenThread *> mListeners;
+    QMap<QString, QThread *> mListenerThreads;
+    QVector<netTransThread *> mTransObjects;
+    QVector<QThread *> mTransThreads;
+    QVector<DataSendRunning *> mWorkers;
+
+    int mMaxClients = kDefaultMaxClients;
+    qint64 mMaxUnsentBytes;
+    DataSendRunning::Settings mWorkerSettings;
+};
+
+#endif // NETENGINE_H
