@@ -1,6 +1,7 @@
 #include "core/pannelstatus.h"
 
 #include "devices/devicesmanager.h"
+#include "network/tcpservermanager.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -221,11 +222,8 @@ void pannelstatus::run(const QList<Action> &actions)
 void pannelstatus::onItemStateChanged(const QString &itid, int state)
 {
     qDebug().noquote() << itid + QStringLiteral(" item states change");
-    // The push to the connected LAN clients goes here with the LAN service:
-    // TcpServerManager::GetInstance() (which creates the service on its first
-    // call) and its doReportedData(itid, state). Until the service exists the
-    // panel has no LAN clients to push to.
-    Q_UNUSED(state);
+    // The first push creates the LAN service if the Wi-Fi bring-up has not.
+    TcpServerManager::GetInstance()->doReportedData(itid, state);
 }
 
 QList<t_pageset> pannelstatus::pages() const

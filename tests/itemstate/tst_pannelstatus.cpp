@@ -8,6 +8,7 @@
 #include "core/pannelstatus.h"
 #include "devices/shareprovider.h"
 #include "logcapture.h"
+#include "network/tcpservermanager.h"
 #include "tempworkdir.h"
 #include "testmain.h"
 
@@ -84,6 +85,12 @@ void PannelStatusTest::initTestCase()
     mLog = std::make_unique<LogCapture>();
     QVERIFY(mPeer.isValid());
     setPannelDeviceID(0x01);
+    // The LAN service that the first push starts listens on a free loopback
+    // port, not on the panel's port of every address.
+    TcpServerManager::Settings lan;
+    lan.address = QHostAddress(QHostAddress::LocalHost);
+    lan.port = 0;
+    TcpServerManager::useSettings(lan);
     mItems = std::make_unique<ChangeItemState>();
     // The power item of page 1 switches a relay of board 7.
     mItems->InitDeviceClass("page power", 7, "hall", 1, "0x0117", "", kLight,
