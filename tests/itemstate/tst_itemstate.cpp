@@ -68,16 +68,6 @@ private slots:
     void calendarQueriesForwardToTheCalendar();
 
 private:
-    QStringList linesStartingWith(const QString &prefix) const
-    {
-        QStringList out;
-        for (const QString &line : mLog->lines()) {
-            if (line.startsWith(prefix))
-                out << line;
-        }
-        return out;
-    }
-
     TempWorkDir mDir;
     BusPeer mPeer;
     std::unique_ptr<LogCapture> mLog;
@@ -175,7 +165,7 @@ void ItemStateTest::unknownAndOddItemIdsReadTwo()
     mItems->SetArcPowerItemState(1, itid, 0);
     QCOMPARE(mItems->GetItemState(itid), 2);
     QCOMPARE(mItems->GetItemLocalState(ChangeItemState::pageOfItem(itid), itid), 2);
-    QCOMPARE(linesStartingWith("SetItemState type err.").size(), 2);
+    QCOMPARE(mLog->linesStartingWith("SetItemState type err.").size(), 2);
     QTest::qWait(100);
     QCOMPARE(mPeer.frameCount(), 0);
 }
@@ -222,7 +212,7 @@ void ItemStateTest::remoteSwitchReachesTheBusWithoutLogOrPush()
     QCOMPARE(mItems->GetItemState("0x0312"), 1);
     QVERIFY(mPeer.waitForFrames(1, 5000));
     QCOMPARE(decodeRelayCommand(mPeer.frames().at(0).bytes), relayCommand(0x01, 0x09, 0x01, 0x01));
-    QVERIFY(linesStartingWith("SetItemState running").isEmpty());
+    QVERIFY(mLog->linesStartingWith("SetItemState running").isEmpty());
     QVERIFY(!mLog->containsText("item states change"));
 }
 
@@ -298,7 +288,7 @@ void ItemStateTest::modbusReadersOfAnUnknownItemGiveZero()
 {
     QCOMPARE(mItems->GetModbusCurrTemp("0x0999", 1, 2), 0);
     QCOMPARE(mItems->GetModbusCurrHumi("0x0101", 1, 1), 0);
-    QCOMPARE(linesStartingWith("GetModbus"),
+    QCOMPARE(mLog->linesStartingWith("GetModbus"),
              (QStringList{"GetModbusTemp 0x0999 0", "GetModbusHumi 0x0101 0"}));
 }
 

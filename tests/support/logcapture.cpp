@@ -121,6 +121,16 @@ bool LogCapture::waitForInEventLoop(const QString &line, int timeoutMs, int time
     return QTest::qWaitFor([&] { return count(line) >= times; }, timeoutMs);
 }
 
+QStringList LogCapture::linesStartingWith(const QString &prefix) const
+{
+    QStringList out;
+    for (const QString &line : lines()) {
+        if (line.startsWith(prefix))
+            out << line;
+    }
+    return out;
+}
+
 bool LogCapture::waitFor(const QString &line, int timeoutMs, int times) const
 {
     Capture &c = capture();

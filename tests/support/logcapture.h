@@ -25,6 +25,8 @@ public:
     bool contains(const QString &line) const { return count(line) > 0; }
     // True when any message contains the text.
     bool containsText(const QString &text) const;
+    // The messages that start with the text, in order.
+    QStringList linesStartingWith(const QString &prefix) const;
     // Waits until the line has been logged at least `times` times.
     bool waitFor(const QString &line, int timeoutMs, int times = 1) const;
     // The same while the calling thread's event loop runs, for lines that
