@@ -1,0 +1,281 @@
+#include "lanclient.h"
+
+#include "iotpayload.pb.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+void turnEventLoop()
+{
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+LanClient::LanClient(quint16 port, int receiveBuffer)
+{
+    mFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (mFd < 0)
+        return;
+    if (receiveBuffer > 0)
+        setsockopt(mFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    mConnected = ::connect(mFd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+}
+
+LanClient::~LanClient()
+{
+    close();
+}
+
+quint16 LanClient::localPort() const
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (mFd < 0 || getsockname(mFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+int LanClient::panelSideOf(quint16 serverPort, quint16 clientPort)
+{
+    DIR *dir = opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return -1;
+    int found = -1;
+    while (dirent *entry = readdir(dir)) {
+        const int fd = atoi(entry->d_name);
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t localLength = sizeof local;
+        socklen_t peerLength = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0
+            || getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0
+            || local.sin_family != AF_INET)
+            continue;
+        if (ntohs(local.sin_port) == serverPort && ntohs(peer.sin_port) == clientPort)
+            found = fd;
+    }
+    closedir(dir);
+    return found;
+}
+
+void LanClient::close()
+{
+    if (mFd >= 0)
+        ::close(mFd);
+    mFd = -1;
+    mConnected = false;
+}
+
+void LanClient::resetAbruptly()
+{
+    if (mFd < 0)
+        return;
+    const linger reset{1, 0};
+    setsockopt(mFd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close();
+}
+
+bool LanClient::send(const QByteArray &bytes)
+{
+    int done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(mFd, bytes.constData() + done, size_t(bytes.size() - done),
+                                 MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += int(n);
+    }
+    return true;
+}
+
+bool LanClient::sendByteByByte(const QByteArray &bytes)
+{
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (!send(bytes.mid(i, 1)))
+            return false;
+        turnEventLoop();
+    }
+    return true;
+}
+
+bool LanClient::fill(int waitMs)
+{
+    if (mFd < 0 || mPeerClosed)
+        return false;
+    pollfd p{mFd, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) <= 0)
+        return true;
+    char chunk[65536];
+    const ssize_t n = ::recv(mFd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n > 0) {
+        mBuffer.append(chunk, int(n));
+        return true;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        mPeerClosed = true;
+        return false;
+    }
+    return true;
+}
+
+std::optional<LanReply> LanClient::takeFrame()
+{
+    // Anything before a frame start would be a fault of the panel: it is
+    // kept, so that the frame read fails to match.
+    if (mBuffer.size() < 9)
+        return std::nullopt;
+    const auto *b = reinterpret_cast<const uchar *>(mBuffer.constData());
+    LanReply reply;
+    reply.command = (b[2] << 8) | b[3];
+    reply.type = b[4];
+    reply.length = (quint32(b[5]) << 24) | (quint32(b[6]) << 16) | (quint32(b[7]) << 8) | b[8];
+    if (b[0] != 0xFA || b[1] != 0xAA || reply.length < 2) {
+        reply.command = -1;
+        mBuffer.clear();
+        return reply;
+    }
+    if (quint64(mBuffer.size()) < 9 + quint64(reply.length))
+        return std::nullopt;
+    reply.payload = mBuffer.mid(9, int(reply.length) - 2);
+    uchar check = 0;
+    for (char c : qAsConst(reply.payload))
+        check ^= uchar(c);
+    reply.trailerOk = b[9 + reply.length - 2] == 0x00 && b[9 + reply.length - 1] == check;
+    mBuffer.remove(0, 9 + int(reply.length));
+    return reply;
+}
+
+std::optional<LanReply> LanClient::readFrame(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (auto reply = takeFrame())
+            return reply;
+        if (deadline.hasExpired())
+            return std::nullopt;
+        turnEventLoop();
+        if (!fill(5))
+            return takeFrame();
+    }
+}
+
+QList<LanReply> LanClient::readFrames(int count, int timeoutMs)
+{
+    QList<LanReply> out;
+    QDeadlineTimer deadline(timeoutMs);
+    while (out.size() < count) {
+        const auto reply = readFrame(int(qMax<qint64>(0, deadline.remainingTime())));
+        if (!reply)
+            break;
+        out.append(*reply);
+    }
+    return out;
+}
+
+bool LanClient::staysSilent(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        turnEventLoop();
+        fill(5);
+        if (!mBuffer.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+bool LanClient::waitClosedByPanel(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        turnEventLoop();
+        if (!fill(5))
+            return true;
+        // Frames that still arrive are not what this wait is about.
+        mBuffer.clear();
+    }
+    return false;
+}
+
+QByteArray LanClient::frame(int command, int type, const QByteArray &payload)
+{
+    QByteArray out;
+    out.append(char(0xFA));
+    out.append(char(0xAA));
+    out.append(char((command >> 8) & 0xFF));
+    out.append(char(command & 0xFF));
+    out.append(char(type));
+    const quint32 length = quint32(payload.size()) + 2;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char((length >> shift) & 0xFF));
+    out.append(payload);
+    uchar check = 0;
+    for (char c : payload)
+        check ^= uchar(c);
+    out.append(char(0x00));
+    out.append(char(check));
+    return out;
+}
+
+QByteArray LanClient::jsonFrame(int command, const QJsonObject &body)
+{
+    return frame(command, 1, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+QByteArray LanClient::iotFrame(int command, const QJsonObject &body,
+                               const QList<QPair<QString, QString>> &metrics)
+{
+    iotdatatypes::IotPayload message;
+    for (const auto &metric : metrics) {
+        auto *m = message.add_metric();
+        m->set_name(metric.first.toStdString());
+        m->set_type(iotdatatypes::IotPayload_IotMetric_ValueType_STRING);
+        m->set_string_value(metric.second.toStdString());
+    }
+    if (!body.isEmpty())
+        message.set_body(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+    std::string bytes;
+    message.SerializePartialToString(&bytes);
+    return frame(command, 3, QByteArray(bytes.data(), int(bytes.size())));
+}
+
+std::optional<LanIotMessage> LanClient::decodeIot(const QByteArray &payload)
+{
+    iotdatatypes::IotPayload message;
+    if (!message.ParseFromArray(payload.constData(), payload.size()))
+        return std::nullopt;
+    LanIotMessage out;
+    for (const auto &m : message.metric()) {
+        out.metrics.append({QString::fromStdString(m.name()), QString::fromStdString(m.string_value())});
+        out.metricTypes.append(int(m.type()));
+    }
+    out.bodyPresent = message.has_body();
+    out.body = QString::fromStdString(message.body());
+    return out;
+}
+
+QJsonObject LanClient::json(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).object();
+}

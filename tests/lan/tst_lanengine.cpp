@@ -1,0 +1,437 @@
+// The TCP engine and its transfer threads against plain TCP clients on
+// loopback: how connections spread over the pool, the bound on live clients,
+// listeners that can't listen, descriptors nobody adopts, keepalive, closed
+// sockets and the rubbish can, and running out of descriptors.
+
+#include "core/changeitemstate.h"
+#include "lanclient.h"
+#include "logcapture.h"
+#include "network/netengine.h"
+#include "network/nettransthread.h"
+#include "tempworkdir.h"
+#include "testmain.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char kListener[] = "TcpListen";
+
+bool isOpen(int fd)
+{
+    return fcntl(fd, F_GETFD) != -1;
+}
+
+} // namespace
+
+class LanEngineTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void clientsArrivingBackToBackSpreadOverThePool();
+    void freedTransferObjectTakesTheNextClient();
+    void poolSizeOutsideOneTo255CreatesNothing_data();
+    void poolSizeOutsideOneTo255CreatesNothing();
+    void secondListenerWithTheSameIdOnlyWarns();
+    void portAlreadyTakenLeavesThePoolRunning();
+    void arrivalFromANonListenerIsNotUsed();
+    void arrivalWithoutAPoolIsClosed();
+    void clientsBeyondTheBoundAreClosedAtOnce();
+    void clientSocketsKeepAlive();
+    void descriptorThatCantBeAdoptedLeavesNoClient();
+    void closedOrFailedClientIsReportedOnce_data();
+    void closedOrFailedClientIsReportedOnce();
+    void replyForAClosedClientIsDropped();
+    void rubbishCanDeletesTheOldestClosedSockets();
+    void runningOutOfDescriptorsOnlyPausesAccepting();
+
+private:
+    // An engine on a free loopback port with a pool of the given size.
+    bool start(int poolSize, int maxClients = netEngine::kDefaultMaxClients);
+    QVector<int> clientsPerTransferObject() const;
+    int totalClients() const;
+
+    TempWorkDir mDir;
+    std::unique_ptr<LogCapture> mLog;
+    std::unique_ptr<ChangeItemState> mItems;
+    std::unique_ptr<netEngine> mEngine;
+    quint16 mPort = 0;
+};
+
+void LanEngineTest::initTestCase()
+{
+    mLog = std::make_unique<LogCapture>();
+    // The panel's singletons exist before the LAN service, as at start-up.
+    mItems = std::make_unique<ChangeItemState>();
+}
+
+void LanEngineTest::init()
+{
+    mLog->clear();
+}
+
+void LanEngineTest::cleanup()
+{
+    if (mEngine)
+        mEngine->stop();
+    mEngine.reset();
+    mPort = 0;
+}
+
+bool LanEngineTest::start(int poolSize, int maxClients)
+{
+    mEngine = std::make_unique<netEngine>(nullptr);
+    mEngine->setMaxClients(maxClients);
+    mEngine->AddListeningAddress(kListener, QHostAddress::LocalHost, 0);
+    mEngine->AddClientTransThreads(poolSize, false);
+    QDeadlineTimer deadline(5000);
+    while (mEngine->listeningPort(kListener) == 0 && !deadline.hasExpired())
+        QTest::qWait(5);
+    mPort = mEngine->listeningPort(kListener);
+    return mPort != 0;
+}
+
+QVector<int> LanEngineTest::clientsPerTransferObject() const
+{
+    QVector<int> out;
+    for (netTransThread *trans : mEngine->transObjects())
+        out << trans->CurrentClients();
+    return out;
+}
+
+int LanEngineTest::totalClients() const
+{
+    int total = 0;
+    for (int n : clientsPerTransferObject())
+        total += n;
+    return total;
+}
+
+void LanEngineTest::clientsArrivingBackToBackSpreadOverThePool()
+{
+    QVERIFY(start(5));
+    QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
+    // All five arrive before the GUI thread handles the first.
+    std::vector<std::unique_ptr<LanClient>> clients;
+    for (int i = 0; i < 5; ++i)
+        clients.push_back(std::make_unique<LanClient>(mPort));
+    QTRY_COMPARE(adopted.count(), 5);
+    QCOMPARE(clientsPerTransferObject(), (QVector<int>{1, 1, 1, 1, 1}));
+
+    clients.push_back(std::make_unique<LanClient>(mPort));
+    QTRY_COMPARE(adopted.count(), 6);
+    QCOMPARE(clientsPerTransferObject(), (QVector<int>{2, 1, 1, 1, 1}));
+}
+
+void LanEngineTest::freedTransferObjectTakesTheNextClient()
+{
+    QVERIFY(start(5));
+    QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
+    QSignalSpy left(mEngine.get(), &netEngine::evt_ClientDisconnected);
+    std::vector<std::unique_ptr<LanClient>> clients;
+    for (int i = 0; i < 5; ++i) {
+        clients.push_back(std::make_unique<LanClient>(mPort));
+        QTRY_COMPARE(adopted.count(), i + 1);
+    }
+    clients[2]->close();
+    QTRY_COMPARE(left.count(), 1);
+    QCOMPARE(clientsPerTransferObject(), (QVector<int>{1, 1, 0, 1, 1}));
+
+    clients.push_back(std::make_unique<LanClient>(mPort));
+    QTRY_COMPARE(adopted.count(), 6);
+    QCOMPARE(clientsPerTransferObject(), (QVector<int>{1, 1, 1, 1, 1}));
+}
+
+void LanEngineTest::poolSizeOutsideOneTo255CreatesNothing_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("zero") << 0;
+    QTest::newRow("negative") << -1;
+    QTest::newRow("256") << 256;
+}
+
+void LanEngineTest::poolSizeOutsideOneTo255CreatesNothing()
+{
+    QFETCH(int, count);
+    QVERIFY(start(2));
+    QSignalSpy messages(mEngine.get(), &netEngine::evt_Message);
+    mEngine->AddClientTransThreads(count, false);
+    QCOMPARE(mEngine->transObjects().size(), 2);
+    QCOMPARE(mEngine->sessionWorkers().size(), 2);
+    QCOMPARE(messages.count(), 0);
+}
+
+void LanEngineTest::secondListenerWithTheSameIdOnlyWarns()
+{
+    QVERIFY(start(1));
+    QSignalSpy messages(mEngine.get(), &netEngine::evt_Message);
+    mEngine->AddListeningAddress(kListener, QHostAddress::LocalHost, 0);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(1).toString(), QString("Warning>This ID has been used."));
+    QCOMPARE(mEngine->listeningPort(kListener), mPort);
+
+    QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
+    LanClient client(mPort);
+    QTRY_COMPARE(adopted.count(), 1);
+}
+
+void LanEngineTest::portAlreadyTakenLeavesThePoolRunning()
+{
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+
+    mEngine = std::make_unique<netEngine>(nullptr);
+    QSignalSpy messages(mEngine.get(), &netEngine::evt_Message);
+    mEngine->AddListeningAddress(kListener, QHostAddress::LocalHost, taken.serverPort());
+    mEngine->AddClientTransThreads(5, false);
+    QTRY_VERIFY(!mEngine->hasListener(kListener));
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(1).toString(), QString("Error>Can not start listen!"));
+    QVERIFY(!mLog->containsText("Can not start listen!"));
+
+    // The pool stays and idles; pushes find no client and do nothing.
+    QCOMPARE(mEngine->transObjects().size(), 5);
+    mEngine->doReportedData("0x0101", 1);
+    QVERIFY(!mLog->containsText("doReportedData"));
+    QCOMPARE(totalClients(), 0);
+
+    // No second attempt: the port stays with its owner.
+    QTest::qWait(100);
+    QVERIFY(!mEngine->hasListener(kListener));
+    QVERIFY(taken.isListening());
+}
+
+void LanEngineTest::arrivalFromANonListenerIsNotUsed()
+{
+    QVERIFY(start(1));
+    QSignalSpy messages(mEngine.get(), &netEngine::evt_Message);
+    int pipeFds[2];
+    QCOMPARE(pipe(pipeFds), 0);
+    QVERIFY(QMetaObject::invokeMethod(mEngine.get(), "on_New_Arrived_Client",
+                                      Q_ARG(qintptr, qintptr(pipeFds[0]))));
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(1).toString(), QString("Warning>Non-snetListenThread type detected."));
+    QTest::qWait(50);
+    // Not the engine's descriptor: it is neither adopted nor closed.
+    QVERIFY(isOpen(pipeFds[0]));
+    QCOMPARE(totalClients(), 0);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+}
+
+void LanEngineTest::arrivalWithoutAPoolIsClosed()
+{
+    mEngine = std::make_unique<netEngine>(nullptr);
+    mEngine->AddListeningAddress(kListener, QHostAddress::LocalHost, 0);
+    QTRY_VERIFY(mEngine->listeningPort(kListener) != 0);
+    LanClient client(mEngine->listeningPort(kListener));
+    QVERIFY(client.isConnected());
+    QTRY_VERIFY(mLog->contains("Need Trans Thread Object for clients."));
+    QVERIFY(client.waitClosedByPanel());
+}
+
+void LanEngineTest::clientsBeyondTheBoundAreClosedAtOnce()
+{
+    QVERIFY(start(5, 32));
+    QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
+    std::vector<std::unique_ptr<LanClient>> clients;
+    for (int i = 0; i < 40; ++i)
+        clients.push_back(std::make_unique<LanClient>(mPort));
+    QTRY_COMPARE(adopted.count(), 32);
+    QTRY_COMPARE(mLog->count("LAN clients at the limit of 32, connection refused."), 8);
+    QCOMPARE(totalClients(), 32);
+    for (int i = 32; i < 40; ++i)
+        QVERIFY2(clients[size_t(i)]->waitClosedByPanel(), qPrintable(QString::number(i)));
+    QCOMPARE(clientsPerTransferObject(), (QVector<int>{7, 7, 6, 6, 6}));
+
+    // A slot that frees up takes the next client.
+    QSignalSpy left(mEngine.get(), &netEngine::evt_ClientDisconnected);
+    clients[0]->close();
+    QTRY_COMPARE(left.count(), 1);
+    LanClient next(mPort);
+    QTRY_COMPARE(adopted.count(), 33);
+    QCOMPARE(totalClients(), 32);
+}
+
+void LanEngineTest::clientSocketsKeepAlive()
+{
+    QVERIFY(start(1));
+    QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
+    LanClient client(mPort);
+    QTRY_COMPARE(adopted.count(), 1);
+    const int fd = LanClient::panelSideOf(mPort, client.localPort());
+    QVERIFY(fd >= 0);
+    const auto option = [fd](int level, int name) {
+        int value = -1;
+        socklen_t length = sizeof value;
+        getsockopt(fd, level, name, &value, &length);
+        return value;
+    };
+    QCOMPARE(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    QCOMPARE(option(IPPROTO_TCP, TCP_KEEPIDLE), 60);
+    QCOMPARE(option(IPPROTO_TCP, TCP_KEEPINTVL), 10);
+    QCOMPARE(option(IPPROTO_TCP, TCP_KEEPCNT), 3);
+}
+
+void LanEngineTest::descriptorThatCantBeAdoptedLeavesNoClient()
+{
+    QVERIFY(start(1));
+    netTransThread *target = mEngine->transObjects().at(0);
+    // A number that is no open descriptor: the socket can't take it.
+    int stale = 60000;
+    while (isOpen(stale))
+        ++stale;
+    emit mEngine->evt_EstablishConnection(target, qintptr(stale));
+    QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
+    // The transfer thread handles its events in order: once a later client
+    // is adopted, the failed adoption is over.
+    LanClient client(mPort);
+    QTRY_COMPARE(adopted.count(), 1);
+    QCOMPARE(clientsPerTransferObject(), QVector<int>{1});
+    QCOMPARE(mLog->count("doNewClientConnected:done"), 1);
+    QVERIFY(!mLog->containsText(" 0 ("));
+}
+
+void LanEngineTest::closedOrFailedClientIsReportedOnce_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("orderly close") << false;
+    QTest::newRow("reset") << true;
+}
+
+void LanEngineTest::closedOrFailedClientIsReportedOnce()
+{
+    QFETCH(bool, reset);
+    QVERIFY(start(1));
+    QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
+    QSignalSpy left(mEngine.get(), &netEngine::evt_ClientDisconnected);
+    LanClient first(mPort);
+    QTRY_COMPARE(adopted.count(), 1);
+    QObject *socket = adopted.at(0).at(0).value<QObject *>();
+    if (reset)
+        first.resetAbruptly();
+    else
+        first.close();
+    QTRY_COMPARE(left.count(), 1);
+    QCOMPARE(left.at(0).at(0).value<QObject *>(), socket);
+
+    // Everything the first socket reported is handled before the next
+    // client's adoption.
+    LanClient second(mPort);
+    QTRY_COMPARE(adopted.count(), 2);
+    QCOMPARE(left.count(), 1);
+    QCOMPARE(mEngine->transObjects().at(0)->rubbishCount(), 1);
+    QCOMPARE(clientsPerTransferObject(), QVector<int>{1});
+}
+
+void LanEngineTest::replyForAClosedClientIsDropped()
+{
+    QVERIFY(start(1));
+    QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
+    QSignalSpy left(mEngine.get(), &netEngine::evt_ClientDisconnected);
+    LanClient first(mPort);
+    QTRY_COMPARE(adopted.count(), 1);
+    QObject *socket = adopted.at(0).at(0).value<QObject *>();
+    first.close();
+    QTRY_COMPARE(left.count(), 1);
+    mLog->clear();
+
+    netTransThread *trans = mEngine->transObjects().at(0);
+    QVERIFY(QMetaObject::invokeMethod(trans, "Senddata", Qt::QueuedConnection,
+                                      Q_ARG(QObject *, socket), Q_ARG(QByteArray, "late reply")));
+    QVERIFY(QMetaObject::invokeMethod(trans, "Senddata", Qt::QueuedConnection,
+                                      Q_ARG(QObject *, nullptr), Q_ARG(QByteArray, "nobody")));
+    LanClient second(mPort);
+    QTRY_COMPARE(adopted.count(), 2);
+    QVERIFY(!mLog->contains("netTransThread::Senddata()"));
+}
+
+void LanEngineTest::rubbishCanDeletesTheOldestClosedSockets()
+{
+    const int savedSize = netTransThread::RUBBISH_CAN_SIZE;
+    // Below the smallest can: it is taken as 16.
+    netTransThread::RUBBISH_CAN_SIZE = 3;
+    QVERIFY(start(1));
+    QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
+    QSignalSpy left(mEngine.get(), &netEngine::evt_ClientDisconnected);
+    QList<QPointer<QObject>> sockets;
+    for (int i = 0; i < 16; ++i) {
+        LanClient client(mPort);
+        QTRY_COMPARE(adopted.count(), i + 1);
+        sockets << adopted.at(i).at(0).value<QObject *>();
+        client.close();
+        QTRY_COMPARE(left.count(), i + 1);
+        QCOMPARE(mLog->count("Delete old objects from rubbish can."), i == 15 ? 1 : 0);
+    }
+    netTransThread::RUBBISH_CAN_SIZE = savedSize;
+    QCOMPARE(mEngine->transObjects().at(0)->rubbishCount(), 15);
+    // The oldest closed socket is deleted by the transfer thread, the others
+    // wait in the can.
+    QTRY_VERIFY(sockets.at(0).isNull());
+    QVERIFY(!sockets.at(1).isNull());
+    QVERIFY(!sockets.at(15).isNull());
+    QCOMPARE(totalClients(), 0);
+}
+
+void LanEngineTest::runningOutOfDescriptorsOnlyPausesAccepting()
+{
+    QVERIFY(start(1));
+    QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int highest = 0;
+    for (int fd = 0; fd < 4096; ++fd) {
+        if (isOpen(fd))
+            highest = fd;
+    }
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(highest + 16);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> fillers;
+    for (;;) {
+        const int fd = dup(0);
+        if (fd < 0)
+            break;
+        fillers.push_back(fd);
+    }
+    QVERIFY(!fillers.empty());
+    // One descriptor for the client; none left for the panel's accept.
+    ::close(fillers.back());
+    fillers.pop_back();
+    auto client = std::make_unique<LanClient>(mPort);
+    const bool connected = client->isConnected();
+    const bool paused = QTest::qWaitFor(
+        [this]() { return mLog->containsText("TcpServer accept failed: "); }, 10000);
+
+    for (int fd : fillers)
+        ::close(fd);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    QVERIFY(connected);
+    QVERIFY(paused);
+    QVERIFY(mLog->containsText("; accepting again in 1000 ms."));
+
+    // Once descriptors are free again the waiting client is adopted, and
+    // later ones too.
+    QTRY_COMPARE_WITH_TIMEOUT(adopted.count(), 1, 10000);
+    LanClient later(mPort);
+    QTRY_COMPARE(adopted.count(), 2);
+}
+
+KELVARA_TEST_MAIN(LanEngineTest)
+#include "tst_lanengine.moc"

@@ -1,0 +1,112 @@
+// The LAN service as the program starts it: the process-wide service on
+// port 8666 of every address, created by the first page power item push and
+// shared with the Wi-Fi bring-up's later call. It runs inside a network
+// namespace of its own (loopback only), so that parallel runs and the
+// machine's own services can't collide with the fixed port.
+
+#include "core/changeitemstate.h"
+#include "lanclient.h"
+#include "logcapture.h"
+#include "network/tcpservermanager.h"
+#include "tempworkdir.h"
+#include "testmain.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char kInNamespace[] = "KELVARA_LAN_NETNS";
+
+} // namespace
+
+class LanPortTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void serviceListensOnPort8666OfEveryAddress();
+    void powerItemStartsTheServiceOnceAndPushesToItsClients();
+
+private:
+    TempWorkDir mDir;
+    std::unique_ptr<LogCapture> mLog;
+    std::unique_ptr<ChangeItemState> mItems;
+};
+
+void LanPortTest::initTestCase()
+{
+    QVERIFY2(qEnvironmentVariableIsSet(kInNamespace), "not inside the test's network namespace");
+    mLog = std::make_unique<LogCapture>();
+    mItems = std::make_unique<ChangeItemState>();
+    mItems->InitItemLocalState(1, "0x0101", 1, 8);
+    mItems->InitItemLocalState(1, "0x0117", 0, 17);
+}
+
+void LanPortTest::serviceListensOnPort8666OfEveryAddress()
+{
+    TcpServerManager *service = TcpServerManager::GetInstance();
+    QTRY_COMPARE(service->listeningPort(), quint16(8666));
+    QCOMPARE(TcpServerManager::GetInstance(), service);
+    QCOMPARE(service->engine()->transObjects().size(), 5);
+
+    LanClient client(8666);
+    QVERIFY(client.isConnected());
+    QVERIFY(client.send(LanClient::jsonFrame(
+        0x0301, QJsonObject{{"ctrl", "get"}, {"object", "items"}, {"value", QJsonArray{"0x0101"}}})));
+    const auto reply = client.readFrame();
+    QVERIFY(reply.has_value());
+    QCOMPARE(reply->command, 0x0301);
+    QVERIFY(reply->trailerOk);
+}
+
+void LanPortTest::powerItemStartsTheServiceOnceAndPushesToItsClients()
+{
+    TcpServerManager *service = TcpServerManager::GetInstance();
+    LanClient client(8666);
+    QTRY_COMPARE(mLog->count("doNewClientConnected:done"), 2);
+    mItems->SetArcPowerItemState(1, "0x0117", 1);
+    QCOMPARE(TcpServerManager::GetInstance(), service);
+    const auto push = client.readFrame();
+    QVERIFY(push.has_value());
+    QCOMPARE(push->command, 0x0302);
+    QCOMPARE(LanClient::decodeIot(push->payload)->body,
+             QString(R"({"items":[{"itemid":"0x0117","status":"on"}]})"));
+    // One listener and one pool for the whole process.
+    QCOMPARE(mLog->count("AddClientTransThreads thread:  0"), 1);
+}
+
+int main(int argc, char *argv[])
+{
+    // Runs itself again inside a new network namespace with loopback up.
+    if (!qEnvironmentVariableIsSet(kInNamespace)) {
+        setenv(kInNamespace, "1", 1);
+        std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("-n"),
+                                 const_cast<char *>("sh"), const_cast<char *>("-c"),
+                                 const_cast<char *>("ip link set lo up && exec \"$0\" \"$@\""),
+                                 const_cast<char *>("/proc/self/exe")};
+        char self[4096];
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length > 0) {
+            self[length] = '\0';
+            args[5] = self;
+        }
+        for (int i = 1; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp("unshare", args.data());
+        perror("unshare");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    LanPortTest test;
+    return kelvaraTestExit(QTest::qExec(&test, argc, argv));
+}
+
+#include "tst_lanport.moc"

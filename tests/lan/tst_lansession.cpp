@@ -1,0 +1,899 @@
+// The LAN commands end to end: real TCP clients on loopback speak LAN frames
+// to the panel's service, which answers from the item-status model and the
+// device registry, switches items on the bus (a pseudo-terminal board) and
+// streams files from a folder of the test's.
+
+#include "busrig.h"
+#include "core/changeitemstate.h"
+#include "devices/shareprovider.h"
+#include "lanclient.h"
+#include "lanfixture.h"
+#include "logcapture.h"
+#include "network/netengine.h"
+#include "tempworkdir.h"
+#include "testmain.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
+namespace {
+
+const int kLight = 8;
+const int kPowerItem = 17;
+
+const char kGetBody[] =
+    R"({"items":[{"groupattr":"","groupid":"","itemid":"0x0101","pageid":"","status":"off"},)"
+    R"({"groupattr":"","groupid":"","itemid":"0x0102","pageid":"","status":"off"}]})";
+
+QJsonObject getRequest(const QStringList &ids)
+{
+    return QJsonObject{{"ctrl", "get"}, {"object", "items"}, {"value", QJsonArray::fromStringList(ids)}};
+}
+
+QByteArray getFrame(int command, int type, const QStringList &ids)
+{
+    return type == 1 ? LanClient::jsonFrame(command, getRequest(ids))
+                     : LanClient::iotFrame(command, getRequest(ids));
+}
+
+QJsonObject putRequest(const QString &item, const QString &status)
+{
+    return QJsonObject{{"ctrl", "put"}, {"object", item}, {"status", status}};
+}
+
+QByteArray blockResult(int command, int block, const QString &status)
+{
+    return LanClient::jsonFrame(command, QJsonObject{{"Blocknum", block}, {"Status", status}});
+}
+
+QByteArray transferDone(int command, int blocks, const QString &status)
+{
+    return LanClient::jsonFrame(command, QJsonObject{{"Blocksize", blocks}, {"Status", status}});
+}
+
+QByteArray startFrame(int command)
+{
+    return LanClient::jsonFrame(command, QJsonObject{});
+}
+
+int blockIndex(const LanReply &reply)
+{
+    return (uchar(reply.payload.at(0)) << 8) | uchar(reply.payload.at(1));
+}
+
+QList<int> commands(const QList<LanReply> &replies)
+{
+    QList<int> out;
+    for (const LanReply &reply : replies)
+        out << reply.command;
+    return out;
+}
+
+using Metrics = QList<QPair<QString, QString>>;
+
+} // namespace
+
+class LanSessionTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void downloadSendsTheDescriptionThenEveryBlock_data();
+    void downloadSendsTheDescriptionThenEveryBlock();
+    void missingFileIsAnnouncedWithoutBlocks();
+    void blockResultResendsOnlyAFailedBlock_data();
+    void blockResultResendsOnlyAFailedBlock();
+    void completionReleasesTheReaderOnlyWhenItMatches();
+    void completionDuringATransferEndsIt();
+    void newStartReplacesTheTransfer_data();
+    void newStartReplacesTheTransfer();
+
+    void getIsAnsweredWithEveryPageItemAndTheAskedStates_data();
+    void getIsAnsweredWithEveryPageItemAndTheAskedStates();
+    void framesThatAskForNothingAreNotAnswered_data();
+    void framesThatAskForNothingAreNotAnswered();
+    void putOverIotPayloadSwitchesTheItemOnTheGuiThread();
+    void putOverJsonIsAnsweredButSwitchesNothing();
+    void threeFramesInOneWriteGiveThreeRepliesInOrder();
+    void frameWrittenByteByByteGivesOneReply();
+    void meetingIsHandedOnUnansweredAndItsCodeNeverLogged();
+
+    void clientsOfOneWorkerInterleavingHalfFramesGetTheirOwnReplies();
+    void clientLeavingMidFrameLeavesNothingForTheNext();
+    void pushReachesEveryClientBehindItsQueuedFrames();
+    void pushWithoutClientsDoesNothing();
+    void pagePowerItemPushesReachConnectedClients();
+
+    void resetMidDownloadLeavesOthersServed();
+    void clientThatNeverReadsHoldsItsTransferNotTheFile();
+    void oversizedLengthClosesTheClient();
+    void tooMuchUnparsedInputClosesTheClient();
+    void clientThatLeavesTooMuchUnsentIsAborted();
+
+private:
+    QString folder() const { return mDir.path() + "/files/"; }
+    bool writeFile(const QString &name, const QByteArray &content) const
+    {
+        return mDir.writeFile("files/" + name, content);
+    }
+    // Waits without turning the event loop (the GUI thread stays busy).
+    bool waitForText(const QString &text, int timeoutMs = 10000) const
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!mLog->containsText(text)) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(2);
+        }
+        return true;
+    }
+    bool receivedChunks(int count) const
+    {
+        return mLog->linesStartingWith("SocketThread: AddSendData start = ").size() >= count;
+    }
+    void checkBlocks(const QList<LanReply> &blocks, int command, const QByteArray &content,
+                     int firstIndex = 0);
+    void checkGetReply(const LanReply &reply, int command);
+
+    TempWorkDir mDir;
+    BusPeer mPeer;
+    std::unique_ptr<LogCapture> mLog;
+    std::unique_ptr<ChangeItemState> mItems;
+    std::unique_ptr<LanService> mLan;
+};
+
+void LanSessionTest::initTestCase()
+{
+    mLog = std::make_unique<LogCapture>();
+    QVERIFY(mPeer.isValid());
+    QVERIFY(QDir(mDir.path()).mkpath("files"));
+    setPannelDeviceID(0x01);
+    mItems = std::make_unique<ChangeItemState>();
+    mItems->InitDeviceClass("hall", 1, "hall", 1, "0x0101", "", kLight, "relay:0x05;index:0x01");
+    mItems->InitDeviceClass("desk", 2, "study", 1, "0x0102", "", kLight, "relay:0x05;index:0x02");
+    mItems->InitDeviceClass("porch", 3, "door", 1, "0x0103", "", kLight, "relay:0x06;index:0x01");
+    mItems->InitDeviceClass("page power", 4, "hall", 1, "0x0117", "", kLight,
+                            "relay:0x07;index:0x02");
+    mItems->CreateDevicesClass();
+    QVERIFY(startBusOn(mPeer));
+    // The process-wide service, which the page power item starts, listens
+    // on a free loopback port.
+    TcpServerManager::useSettings(LanService::loopback(folder()));
+}
+
+void LanSessionTest::init()
+{
+    QTRY_VERIFY(!comManager::GetInstance()->ReadSendData().has_value());
+    clearRelayTable();
+    mItems->InitItemLocalState(1, "0x0101", 0, kLight);
+    mItems->InitItemLocalState(1, "0x0102", 1, kLight);
+    mItems->InitItemLocalState(1, "0x0103", 0, kLight);
+    mItems->InitItemLocalState(1, "0x0117", 0, kPowerItem);
+    mPeer.clear();
+    mLog->clear();
+}
+
+void LanSessionTest::cleanup()
+{
+    mLan.reset();
+}
+
+void LanSessionTest::checkBlocks(const QList<LanReply> &blocks, int command,
+                                 const QByteArray &content, int firstIndex)
+{
+    for (int i = 0; i < blocks.size(); ++i) {
+        const LanReply &block = blocks.at(i);
+        const int index = firstIndex + i;
+        QCOMPARE(block.command, command);
+        QCOMPARE(block.type, 2);
+        QVERIFY(block.trailerOk);
+        QCOMPARE(blockIndex(block), index);
+        QCOMPARE(block.payload.mid(2), content.mid(index * 1300, 1300));
+        QCOMPARE(block.length, quint32(block.payload.size() + 2));
+    }
+}
+
+void LanSessionTest::checkGetReply(const LanReply &reply, int command)
+{
+    QCOMPARE(reply.command, command);
+    QCOMPARE(reply.type, 3);
+    QVERIFY(reply.trailerOk);
+    const auto message = LanClient::decodeIot(reply.payload);
+    QVERIFY(message.has_value());
+    // Every page item, whatever the request listed; the body lists only the
+    // asked items with their device states.
+    QCOMPARE(message->metrics, (Metrics{{"0x0101", "off"}, {"0x0102", "on"}, {"0x0103", "off"},
+                                        {"0x0117", "off"}}));
+    QCOMPARE(message->metricTypes, (QList<int>{5, 5, 5, 5}));
+    QCOMPARE(message->body, QString(kGetBody));
+}
+
+// ---- File download ----
+
+void LanSessionTest::downloadSendsTheDescriptionThenEveryBlock_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("info");
+    QTest::addColumn<int>("blockCommand");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<QString>("countLine");
+    QTest::newRow("UI file, one byte past two blocks")
+        << 0x0105 << 0x0106 << 0x0206 << "ui_utf_8.xml" << 2601 << 3 << "Send XML Count: ";
+    QTest::newRow("UI file, two whole blocks")
+        << 0x0105 << 0x0106 << 0x0206 << "ui_utf_8.xml" << 2600 << 2 << "Send XML Count: ";
+    QTest::newRow("empty UI file")
+        << 0x0105 << 0x0106 << 0x0206 << "ui_utf_8.xml" << 0 << 0 << "Send XML Count: ";
+    QTest::newRow("image archive")
+        << 0x0109 << 0x010A << 0x020A << "images.zip" << 2601 << 3 << "Send Zip Count: ";
+}
+
+void LanSessionTest::downloadSendsTheDescriptionThenEveryBlock()
+{
+    QFETCH(int, start);
+    QFETCH(int, info);
+    QFETCH(int, blockCommand);
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    QFETCH(int, blocks);
+    QFETCH(QString, countLine);
+    const QByteArray content = LanService::fileBytes(size);
+    QVERIFY(writeFile(name, content));
+    mLan = std::make_unique<LanService>(folder());
+    LanClient client(mLan->port());
+    QVERIFY(client.send(startFrame(start)));
+
+    const QList<LanReply> frames = client.readFrames(1 + blocks);
+    QCOMPARE(frames.size(), 1 + blocks);
+    const QByteArray description = QStringLiteral(R"({"Filename":"%1","Size":%2,"blocksize":%3})")
+                                       .arg(name)
+                                       .arg(size)
+                                       .arg(blocks)
+                                       .toUtf8();
+    QCOMPARE(frames.at(0).command, info);
+    QCOMPARE(frames.at(0).type, 1);
+    QCOMPARE(frames.at(0).payload, description);
+    QVERIFY(frames.at(0).trailerOk);
+    checkBlocks(frames.mid(1), blockCommand, content);
+    QVERIFY(client.staysSilent(200));
+
+    QStringList counts;
+    for (int i = 1; i <= blocks; ++i)
+        counts << countLine + QString::number(i);
+    QCOMPARE(mLog->linesStartingWith(countLine), counts);
+}
+
+void LanSessionTest::missingFileIsAnnouncedWithoutBlocks()
+{
+    mLan = std::make_unique<LanService>(mDir.path() + "/absent/");
+    LanClient client(mLan->port());
+    QVERIFY(client.send(startFrame(0x0105)));
+    const auto reply = client.readFrame();
+    QVERIFY(reply.has_value());
+    QCOMPARE(reply->command, 0x0106);
+    QCOMPARE(reply->payload, QByteArray(R"({"Filename":"ui_utf_8.xml","Size":0,"blocksize":0})"));
+    QVERIFY(mLog->contains("FileServer : file can't read!"));
+    QVERIFY(client.staysSilent(200));
+    QVERIFY(!mLog->contains("read file data NULL"));
+}
+
+void LanSessionTest::blockResultResendsOnlyAFailedBlock_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("blockCommand");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("resent");
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("UI block failed") << 0x0105 << 0x0107 << 0x0206 << 1 << "1" << true
+                                     << "send 1 blocknum fail!";
+    QTest::newRow("UI block received") << 0x0105 << 0x0107 << 0x0206 << 1 << "0" << false
+                                       << "send 1 blocknum succeed!";
+    QTest::newRow("UI block, other status") << 0x0105 << 0x0107 << 0x0206 << 1 << "2" << false
+                                            << "";
+    QTest::newRow("UI block past the end") << 0x0105 << 0x0107 << 0x0206 << 7 << "1" << false
+                                           << "read file data NULL";
+    QTest::newRow("archive, last block failed") << 0x0109 << 0x010B << 0x020A << 2 << "1" << true
+                                                << "send 2 blocknum fail!";
+    QTest::newRow("archive, first block failed") << 0x0109 << 0x010B << 0x020A << 0 << "1" << true
+                                                 << "send 0 blocknum fail!";
+}
+
+void LanSessionTest::blockResultResendsOnlyAFailedBlock()
+{
+    QFETCH(int, start);
+    QFETCH(int, result);
+    QFETCH(int, blockCommand);
+    QFETCH(int, block);
+    QFETCH(QString, status);
+    QFETCH(bool, resent);
+    QFETCH(QString, logLine);
+    const QByteArray content = LanService::fileBytes(2601);
+    QVERIFY(writeFile("ui_utf_8.xml", content));
+    QVERIFY(writeFile("images.zip", content));
+    mLan = std::make_unique<LanService>(folder());
+    LanClient client(mLan->port());
+    QVERIFY(client.send(startFrame(start)));
+    QCOMPARE(client.readFrames(4).size(), 4);
+
+    QVERIFY(client.send(blockResult(result, block, status)));
+    if (resent) {
+        const auto frame = client.readFrame();
+        QVERIFY(frame.has_value());
+        checkBlocks({*frame}, blockCommand, content, block);
+    }
+    // The next request is answered first when nothing was resent.
+    QVERIFY(client.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    const auto reply = client.readFrame();
+    QVERIFY(reply.has_value());
+    checkGetReply(*reply, 0x0301);
+    if (!logLine.isEmpty())
+        QCOMPARE(mLog->count(logLine), 1);
+    QVERIFY(mLog->linesStartingWith("send ").size() <= 1);
+}
+
+void LanSessionTest::completionReleasesTheReaderOnlyWhenItMatches()
+{
+    const QByteArray content = LanService::fileBytes(2601);
+    QVERIFY(writeFile("ui_utf_8.xml", content));
+    mLan = std::make_unique<LanService>(folder());
+    LanClient client(mLan->port());
+    QVERIFY(client.send(startFrame(0x0105)));
+    QCOMPARE(client.readFrames(4).size(), 4);
+
+    // A wrong count only logs the two counts; a failure status only logs.
+    QVERIFY(client.send(transferDone(0x0108, 5, "0")));
+    QVERIFY(client.send(transferDone(0x0108, 3, "1")));
+    QVERIFY(client.send(blockResult(0x0107, 2, "1")));
+    auto frame = client.readFrame();
+    QVERIFY(frame.has_value());
+    checkBlocks({*frame}, 0x0206, content, 2);
+    QVERIFY(mLog->contains("ParseData->blockSize: 5  mFileServer->blocksize: 3"));
+    QCOMPARE(mLog->count("send blocknum fail!"), 1);
+    QVERIFY(!mLog->contains("~FileServer running"));
+
+    QVERIFY(client.send(transferDone(0x0108, 3, "0")));
+    QTRY_VERIFY(mLog->contains("send blocknum succeed!"));
+    QCOMPARE(mLog->count("~FileServer running"), 1);
+
+    // No reader any more: a resend finds no block, a second completion
+    // counts no blocks, and nothing is sent.
+    mLog->clear();
+    QVERIFY(client.send(blockResult(0x0107, 1, "1")));
+    QVERIFY(client.send(transferDone(0x0108, 3, "0")));
+    QVERIFY(client.send(transferDone(0x010C, 3, "0")));
+    QVERIFY(client.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    frame = client.readFrame();
+    QVERIFY(frame.has_value());
+    checkGetReply(*frame, 0x0301);
+    QCOMPARE(mLog->count("read file data NULL"), 1);
+    QCOMPARE(mLog->count("ParseData->blockSize: 3  mFileServer->blocksize: 0"), 2);
+    QVERIFY(!mLog->contains("send blocknum succeed!"));
+    QVERIFY(!mLog->contains("send 3 succeed!"));
+}
+
+void LanSessionTest::completionDuringATransferEndsIt()
+{
+    // Larger than what the kernel buffers of a loopback connection take.
+    const int size = 8 * 1000 * 1000;
+    const int blocks = 6154;
+    const QByteArray content = LanService::fileBytes(size);
+    QVERIFY(writeFile("images.zip", content));
+    mLan = std::make_unique<LanService>(folder());
+    LanClient client(mLan->port(), 4096);
+    QVERIFY(client.send(startFrame(0x0109)));
+    // The client does not read: the panel stops queuing blocks.
+    QTRY_VERIFY(!mLog->linesStartingWith("Send Zip Count: ").isEmpty());
+    QVERIFY(client.send(transferDone(0x010C, blocks, "0")));
+    QTRY_VERIFY(mLog->contains(QStringLiteral("send %1 succeed!").arg(blocks)));
+    QCOMPARE(mLog->count("~FileServer running"), 1);
+    const int queued = mLog->linesStartingWith("Send Zip Count: ").size();
+    QVERIFY2(queued < blocks, qPrintable(QString::number(queued)));
+
+    // What was queued arrives whole and in order, and nothing after it.
+    const auto description = client.readFrame();
+    QVERIFY(description.has_value());
+    QCOMPARE(description->command, 0x010A);
+    QList<LanReply> received;
+    while (auto frame = client.readFrame(1000))
+        received << *frame;
+    QCOMPARE(received.size(), queued);
+    checkBlocks(received, 0x020A, content);
+    QCOMPARE(mLog->linesStartingWith("Send Zip Count: ").size(), queued);
+}
+
+void LanSessionTest::newStartReplacesTheTransfer_data()
+{
+    QTest::addColumn<bool>("inOneWrite");
+    QTest::newRow("both starts in one write") << true;
+    QTest::newRow("second start after some blocks") << false;
+}
+
+void LanSessionTest::newStartReplacesTheTransfer()
+{
+    QFETCH(bool, inOneWrite);
+    const int size = 300 * 1000;
+    const int blocks = 231;
+    const QByteArray content = LanService::fileBytes(size);
+    QVERIFY(writeFile("ui_utf_8.xml", content));
+    mLan = std::make_unique<LanService>(folder());
+    LanClient client(mLan->port());
+
+    QList<LanReply> first;
+    if (inOneWrite) {
+        QVERIFY(client.send(startFrame(0x0105) + startFrame(0x0105)));
+        first = client.readFrames(1);
+    } else {
+        QVERIFY(client.send(startFrame(0x0105)));
+        first = client.readFrames(4);
+        QVERIFY(client.send(startFrame(0x0105)));
+    }
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(first.at(0).command, 0x0106);
+    checkBlocks(first.mid(1), 0x0206, content);
+
+    // Blocks of the first transfer sent before the second start go on in
+    // order. The second description is a reply and goes out at once: the
+    // one block that was queued already may still follow it. Then the file
+    // starts again at block 0.
+    QList<LanReply> frames;
+    while (auto frame = client.readFrame(1000))
+        frames << *frame;
+    int described = -1;
+    for (int i = 0; i < frames.size(); ++i) {
+        if (frames.at(i).command == 0x0106) {
+            QCOMPARE(described, -1);
+            described = i;
+        }
+    }
+    QVERIFY(described >= 0);
+    QList<LanReply> old = frames.mid(0, described);
+    QList<LanReply> again = frames.mid(described + 1);
+    if (!again.isEmpty() && blockIndex(again.first()) != 0)
+        old << again.takeFirst();
+    checkBlocks(old, 0x0206, content, first.size() - 1);
+    QCOMPARE(again.size(), blocks);
+    checkBlocks(again, 0x0206, content);
+    QCOMPARE(mLog->count("~FileServer running"), 1);
+}
+
+// ---- Items ----
+
+void LanSessionTest::getIsAnsweredWithEveryPageItemAndTheAskedStates_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("type");
+    QTest::newRow("0x0301 over JSON") << 0x0301 << 1;
+    QTest::newRow("0x0301 over IotPayload") << 0x0301 << 3;
+    QTest::newRow("0x0309 over JSON") << 0x0309 << 1;
+    QTest::newRow("0x0309 over IotPayload") << 0x0309 << 3;
+}
+
+void LanSessionTest::getIsAnsweredWithEveryPageItemAndTheAskedStates()
+{
+    QFETCH(int, command);
+    QFETCH(int, type);
+    mLan = std::make_unique<LanService>(folder());
+    LanClient client(mLan->port());
+    QVERIFY(client.send(getFrame(command, type, {"0x0101", "0x0102"})));
+    const auto reply = client.readFrame();
+    QVERIFY(reply.has_value());
+    checkGetReply(*reply, command);
+    QVERIFY(client.staysSilent(100));
+}
+
+void LanSessionTest::framesThatAskForNothingAreNotAnswered_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("get without ctrl get")
+        << LanClient::jsonFrame(0x0301, QJsonObject{{"ctrl", "put"}, {"object", "items"}});
+    QTest::newRow("get of other objects")
+        << LanClient::jsonFrame(0x0309, QJsonObject{{"ctrl", "get"}, {"object", "lights"}});
+    QTest::newRow("0x0101") << LanClient::jsonFrame(0x0101, getRequest({"0x0101"}));
+    QTest::newRow("unknown command") << LanClient::jsonFrame(0x0777, getRequest({"0x0101"}));
+    QTest::newRow("a reply command") << LanClient::frame(0x0106, 1, "{}");
+    QTest::newRow("noise") << QByteArray("\xFA\xFA\xAA\x01garbage", 11);
+}
+
+void LanSessionTest::framesThatAskForNothingAreNotAnswered()
+{
+    QFETCH(QByteArray, request);
+    mLan = std::make_unique<LanService>(folder());
+    LanClient client(mLan->port());
+    QVERIFY(client.send(request));
+    // The session goes on: the next request is the first one answered.
+    QVERIFY(client.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    const auto reply = client.readFrame();
+    QVERIFY(reply.has_value());
+    checkGetReply(*reply, 0x0301);
+    QVERIFY(client.staysSilent(100));
+}
+
+void LanSessionTest::putOverIotPayloadSwitchesTheItemOnTheGuiThread()
+{
+    mLan = std::make_unique<LanService>(folder());
+    LanClient client(mLan->port());
+    QVERIFY(client.send(LanClient::iotFrame(0x0303, putRequest("0x0103", "on"))));
+    const auto reply = client.readFrame();
+    QVERIFY(reply.has_value());
+    QCOMPARE(reply->command, 0x0303);
+    QCOMPARE(reply->type, 3);
+    QVERIFY(reply->trailerOk);
+    const auto message = LanClient::decodeIot(reply->payload);
+    QVERIFY(message.has_value());
+    QCOMPARE(message->metrics, (Metrics{{"status", "on"}}));
+    QCOMPARE(message->body, QString(R"({"items":[{"itemid":"0x0103","status":"on"}]})"));
+
+    QCOMPARE(mItems->GetItemLocalState(1, "0x0103"), 1);
+    QVERIFY(mPeer.waitForFrames(1, 5000));
+    QCOMPARE(decodeRelayCommand(mPeer.frames().at(0).bytes), relayCommand(0x01, 0x06, 0x01, 0x01));
+    // The board never answers, so the light's recheck 2000 ms later reads it
+    // off again. The timer of that recheck only runs on a thread with an
+    // event loop: the switch was made on the GUI thread, not on the worker's.
+    QCOMPARE(mItems->GetItemState("0x0103"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(mItems->GetItemState("0x0103"), 0, 10000);
+}
+
+void LanSessionTest::putOverJsonIsAnsweredButSwitchesNothing()
+{
+    mLan = std::make_unique<LanService>(folder());
+    LanClient client(mLan->port());
+    QVERIFY(client.send(LanClient::jsonFrame(0x0303, putRequest("0x0101", "on"))));
+    auto reply = client.readFrame();
+    QVERIFY(reply.has_value());
+    QCOMPARE(reply->command, 0x0303);
+    auto message = LanClient::decodeIot(reply->payload);
+    QVERIFY(message.has_value());
+    QCOMPARE(message->metrics, (Metrics{{"status", "off"}}));
+    QCOMPARE(message->body, QString(R"({"items":[{"itemid":"0x0101","status":"on"}]})"));
+
+    // The first relay frame on the line is the one of the put that follows.
+    QVERIFY(client.send(LanClient::iotFrame(0x0303, putRequest("0x0103", "on"))));
+    QVERIFY(client.readFrame().has_value());
+    QVERIFY(mPeer.waitForFrames(1, 5000));
+    QCOMPARE(decodeRelayCommand(mPeer.frames().at(0).bytes), relayCommand(0x01, 0x06, 0x01, 0x01));
+    QCOMPARE(mItems->GetItemLocalState(1, "0x0101"), 0);
+}
+
+void LanSessionTest::threeFramesInOneWriteGiveThreeRepliesInOrder()
+{
+    mLan = std::make_unique<LanService>(folder());
+    LanClient client(mLan->port());
+    QVERIFY(client.send(getFrame(0x0309, 3, {"0x0101", "0x0102"})
+                        + LanClient::jsonFrame(0x0303, putRequest("0x0102", "off"))
+                        + getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    const QList<LanReply> replies = client.readFrames(3);
+    QCOMPARE(commands(replies), (QList<int>{0x0309, 0x0303, 0x0301}));
+    checkGetReply(replies.at(0), 0x0309);
+    checkGetReply(replies.at(2), 0x0301);
+    QVERIFY(client.staysSilent(100));
+}
+
+void LanSessionTest::frameWrittenByteByByteGivesOneReply()
+{
+    mLan = std::make_unique<LanService>(folder());
+    LanClient client(mLan->port());
+    QVERIFY(client.sendByteByByte(getFrame(0x0301, 3, {"0x0101", "0x0102"})));
+    const auto reply = client.readFrame();
+    QVERIFY(reply.has_value());
+    checkGetReply(*reply, 0x0301);
+    QVERIFY(client.staysSilent(200));
+}
+
+void LanSessionTest::meetingIsHandedOnUnansweredAndItsCodeNeverLogged()
+{
+    mLan = std::make_unique<LanService>(folder());
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (DataSendRunning *worker : mLan->engine()->sessionWorkers())
+        spies.push_back(std::make_unique<QSignalSpy>(worker, &DataSendRunning::onAddMeetingSig));
+    LanClient client(mLan->port());
+    const QJsonObject meeting{{"theme", "Budget"},     {"date", "2024-02-10"},
+                              {"start_time", "09:00"}, {"end_time", "10:30"},
+                              {"link_man", "Lin"},     {"code", "864213"}};
+    QVERIFY(client.send(LanClient::jsonFrame(0x0130, meeting)));
+    QVERIFY(client.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    const auto reply = client.readFrame();
+    QVERIFY(reply.has_value());
+    checkGetReply(*reply, 0x0301);
+
+    QList<QVariant> emitted;
+    for (const auto &spy : spies) {
+        if (!spy->isEmpty())
+            emitted = spy->takeFirst();
+        QVERIFY(spy->isEmpty());
+    }
+    QCOMPARE(emitted, (QList<QVariant>{"Budget", "2024-02-10", "09:00", "10:30", "Lin", "864213"}));
+    QVERIFY(!mLog->containsText("864213"));
+}
+
+// ---- Sessions ----
+
+void LanSessionTest::clientsOfOneWorkerInterleavingHalfFramesGetTheirOwnReplies()
+{
+    mLan = std::make_unique<LanService>(folder(), 1);
+    LanClient a(mLan->port());
+    LanClient b(mLan->port());
+    QTRY_COMPARE(mLog->count("doNewClientConnected:done"), 2);
+    const QByteArray frameA = getFrame(0x0301, 1, {"0x0101"});
+    const QByteArray frameB = getFrame(0x0309, 3, {"0x0102"});
+    const int halfA = frameA.size() / 2;
+    const int halfB = frameB.size() / 2;
+    QVERIFY(a.send(frameA.left(halfA)));
+    QTRY_VERIFY(receivedChunks(1));
+    QVERIFY(b.send(frameB.left(halfB)));
+    QTRY_VERIFY(receivedChunks(2));
+    QVERIFY(a.send(frameA.mid(halfA)));
+    QTRY_VERIFY(receivedChunks(3));
+    QVERIFY(b.send(frameB.mid(halfB)));
+
+    const auto replyA = a.readFrame();
+    const auto replyB = b.readFrame();
+    QVERIFY(replyA.has_value());
+    QVERIFY(replyB.has_value());
+    QCOMPARE(replyA->command, 0x0301);
+    QCOMPARE(replyB->command, 0x0309);
+    QCOMPARE(LanClient::decodeIot(replyA->payload)->body,
+             QString(R"({"items":[{"groupattr":"","groupid":"","itemid":"0x0101","pageid":"","status":"off"}]})"));
+    QCOMPARE(LanClient::decodeIot(replyB->payload)->body,
+             QString(R"({"items":[{"groupattr":"","groupid":"","itemid":"0x0102","pageid":"","status":"off"}]})"));
+    QVERIFY(a.staysSilent(100));
+    QVERIFY(b.staysSilent(100));
+}
+
+void LanSessionTest::clientLeavingMidFrameLeavesNothingForTheNext()
+{
+    mLan = std::make_unique<LanService>(folder(), 1);
+    LanClient stays(mLan->port());
+    auto leaves = std::make_unique<LanClient>(mLan->port());
+    QTRY_COMPARE(mLog->count("doNewClientConnected:done"), 2);
+    const QByteArray frame = getFrame(0x0301, 1, {"0x0101"});
+    const int half = frame.size() / 2;
+    QVERIFY(leaves->send(frame.left(half)));
+    QTRY_VERIFY(receivedChunks(1));
+    leaves.reset();
+    QTRY_COMPARE(mLog->count("doClientDisconnected:done"), 1);
+
+    // The next client's first bytes would complete the frame left behind if
+    // the two shared a reader.
+    LanClient next(mLan->port());
+    QVERIFY(next.send(frame.mid(half) + getFrame(0x0309, 1, {"0x0102"})));
+    const auto reply = next.readFrame();
+    QVERIFY(reply.has_value());
+    QCOMPARE(reply->command, 0x0309);
+    QVERIFY(next.staysSilent(200));
+
+    // The client that stayed is still served by the same worker.
+    QVERIFY(stays.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    const auto stayed = stays.readFrame();
+    QVERIFY(stayed.has_value());
+    checkGetReply(*stayed, 0x0301);
+}
+
+void LanSessionTest::pushReachesEveryClientBehindItsQueuedFrames()
+{
+    const QByteArray content = LanService::fileBytes(2601);
+    QVERIFY(writeFile("ui_utf_8.xml", content));
+    mLan = std::make_unique<LanService>(folder(), 1);
+    LanClient downloading(mLan->port());
+    LanClient idle(mLan->port());
+    QVERIFY(downloading.send(startFrame(0x0105)));
+    QCOMPARE(downloading.readFrames(4).size(), 4);
+
+    // Five resends, then a put: the worker queues the five blocks, then
+    // waits for the GUI thread (this one) to switch the item. The push made
+    // meanwhile goes behind the five blocks.
+    const QJsonObject put = putRequest("0x0103", "on");
+    QByteArray write;
+    for (int block : {0, 1, 2, 0, 1})
+        write += blockResult(0x0107, block, "1");
+    write += LanClient::iotFrame(0x0303, put);
+    QVERIFY(downloading.send(write));
+    QVERIFY(waitForText(QStringLiteral("parse jsonData : ")
+                        + QJsonDocument(put).toJson(QJsonDocument::Compact)));
+    mLan->manager()->doReportedData("0x0101", 1);
+
+    const QList<LanReply> frames = downloading.readFrames(7);
+    QCOMPARE(commands(frames),
+             (QList<int>{0x0303, 0x0206, 0x0206, 0x0206, 0x0206, 0x0206, 0x0302}));
+    QList<int> indexes;
+    for (const LanReply &block : frames.mid(1, 5))
+        indexes << blockIndex(block);
+    QCOMPARE(indexes, (QList<int>{0, 1, 2, 0, 1}));
+
+    const auto pushed = idle.readFrame();
+    QVERIFY(pushed.has_value());
+    for (const LanReply &push : {frames.at(6), *pushed}) {
+        QCOMPARE(push.command, 0x0302);
+        QCOMPARE(push.type, 3);
+        QVERIFY(push.trailerOk);
+        const auto message = LanClient::decodeIot(push.payload);
+        QVERIFY(message.has_value());
+        QCOMPARE(message->metrics, (Metrics{{"status", "on"}}));
+        QCOMPARE(message->body, QString(R"({"items":[{"itemid":"0x0101","status":"on"}]})"));
+    }
+    QCOMPARE(mLog->count("doReportedData = 0x0101, 1"), 1);
+    QVERIFY(idle.staysSilent(100));
+}
+
+void LanSessionTest::pushWithoutClientsDoesNothing()
+{
+    mLan = std::make_unique<LanService>(folder());
+    mLan->manager()->doReportedData("0x0101", 1);
+    QVERIFY(!mLog->containsText("doReportedData"));
+    LanClient late(mLan->port());
+    QTRY_COMPARE(mLog->count("doNewClientConnected:done"), 1);
+    QVERIFY(late.staysSilent(100));
+}
+
+void LanSessionTest::pagePowerItemPushesReachConnectedClients()
+{
+    // The first push creates the process-wide service.
+    mItems->SetArcPowerItemState(1, "0x0117", 1);
+    TcpServerManager *service = TcpServerManager::GetInstance();
+    QCOMPARE(TcpServerManager::GetInstance(), service);
+    QTRY_VERIFY(service->listeningPort() != 0);
+    QVERIFY(!mLog->containsText("doReportedData"));
+
+    LanClient client(service->listeningPort());
+    QTRY_COMPARE(mLog->count("doNewClientConnected:done"), 1);
+    mItems->SetArcPowerItemState(1, "0x0117", 0);
+    mItems->SetArcPowerItemState(1, "0x0117", 1);
+    const QList<LanReply> pushes = client.readFrames(3);
+    QCOMPARE(commands(pushes), (QList<int>{0x0302, 0x0302, 0x0302}));
+    QStringList bodies;
+    for (const LanReply &push : pushes)
+        bodies << LanClient::decodeIot(push.payload)->body;
+    // Switching the page on pushes the item that was on before it, then the
+    // power item; switching it off pushes the power item.
+    QCOMPARE(bodies, (QStringList{R"({"items":[{"itemid":"0x0102","status":"on"}]})",
+                                  R"({"items":[{"itemid":"0x0117","status":"off"}]})",
+                                  R"({"items":[{"itemid":"0x0117","status":"on"}]})"}));
+}
+
+// ---- Faults ----
+
+void LanSessionTest::resetMidDownloadLeavesOthersServed()
+{
+    QVERIFY(writeFile("images.zip", LanService::fileBytes(2 * 1000 * 1000)));
+    mLan = std::make_unique<LanService>(folder(), 1);
+    LanClient other(mLan->port());
+    {
+        LanClient downloading(mLan->port());
+        QVERIFY(downloading.send(startFrame(0x0109)));
+        QCOMPARE(downloading.readFrames(3).size(), 3);
+        downloading.resetAbruptly();
+    }
+    QTRY_COMPARE(mLog->count("doClientDisconnected:done"), 1);
+    // The session goes, and its reader with it.
+    QTRY_COMPARE(mLog->count("~FileServer running"), 1);
+    QVERIFY(other.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    const auto reply = other.readFrame();
+    QVERIFY(reply.has_value());
+    checkGetReply(*reply, 0x0301);
+}
+
+void LanSessionTest::clientThatNeverReadsHoldsItsTransferNotTheFile()
+{
+    // Larger than what the kernel buffers of a loopback connection take.
+    const int size = 8 * 1000 * 1000;
+    const int blocks = 6154;
+    const QByteArray content = LanService::fileBytes(size);
+    QVERIFY(writeFile("images.zip", content));
+    mLan = std::make_unique<LanService>(folder(), 1);
+    LanClient slow(mLan->port(), 4096);
+    LanClient other(mLan->port());
+    QVERIFY(slow.send(startFrame(0x0109)));
+    QTRY_VERIFY(!mLog->linesStartingWith("Send Zip Count: ").isEmpty());
+
+    // The panel keeps serving others on the same worker meanwhile.
+    for (int i = 0; i < 20; ++i) {
+        QVERIFY(other.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+        const auto reply = other.readFrame();
+        QVERIFY(reply.has_value());
+        checkGetReply(*reply, 0x0301);
+    }
+    // What the panel holds for the client: every frame it made, less what
+    // the kernel holds on either side of the connection.
+    const int queued = mLog->linesStartingWith("Send Zip Count: ").size();
+    const int panelSide = LanClient::panelSideOf(mLan->port(), slow.localPort());
+    QVERIFY(panelSide >= 0);
+    int kernelOut = 0;
+    int kernelIn = 0;
+    QCOMPARE(ioctl(panelSide, SIOCOUTQ, &kernelOut), 0);
+    QCOMPARE(ioctl(slow.descriptor(), FIONREAD, &kernelIn), 0);
+    const QByteArray descriptionText = QStringLiteral(R"({"Filename":"images.zip","Size":%1,"blocksize":%2})").arg(size).arg(blocks).toUtf8();
+    const qint64 made = qint64(queued) * (1300 + 2 + 11) + descriptionText.size() + 11;
+    const qint64 held = made - kernelOut - kernelIn;
+    QVERIFY2(held <= 64 * 1024 + 3 * 1313,
+             qPrintable(QString("%1 blocks, %2 bytes held").arg(queued).arg(held)));
+    QVERIFY(queued < blocks);
+
+    // Once the client reads, the whole file arrives, in order.
+    const auto description = slow.readFrame();
+    QVERIFY(description.has_value());
+    QCOMPARE(description->command, 0x010A);
+    QCOMPARE(description->length, quint32(descriptionText.size() + 2));
+    const QList<LanReply> received = slow.readFrames(blocks, 60000);
+    QCOMPARE(received.size(), blocks);
+    checkBlocks(received, 0x020A, content);
+}
+
+void LanSessionTest::oversizedLengthClosesTheClient()
+{
+    mLan = std::make_unique<LanService>(folder(), 1);
+    LanClient other(mLan->port());
+    LanClient client(mLan->port());
+    QVERIFY(client.send(QByteArray::fromHex("faaa030101fffffff0") + QByteArray(64, 'x')));
+    QVERIFY(client.waitClosedByPanel());
+    QVERIFY(mLog->containsText("..Frame length 4294967280 over 1048576 bytes, closed."));
+    QVERIFY(other.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    const auto reply = other.readFrame();
+    QVERIFY(reply.has_value());
+    checkGetReply(*reply, 0x0301);
+}
+
+void LanSessionTest::tooMuchUnparsedInputClosesTheClient()
+{
+    mLan = std::make_unique<LanService>(folder(), 1);
+    LanClient client(mLan->port());
+    QTRY_COMPARE(mLog->count("doNewClientConnected:done"), 1);
+    // The worker waits in the put for the GUI thread, which this test keeps
+    // busy; the bytes that follow pile up unparsed.
+    const QJsonObject put = putRequest("0x0103", "on");
+    QVERIFY(client.send(LanClient::iotFrame(0x0303, put)));
+    QVERIFY(waitForText(QStringLiteral("parse jsonData : ")
+                        + QJsonDocument(put).toJson(QJsonDocument::Compact)));
+    client.send(QByteArray(1200 * 1024, '\x01'));
+    QVERIFY(waitForText("..Unparsed input over 1048576 bytes, closed."));
+    QVERIFY(client.waitClosedByPanel());
+
+    // The put still completes, and the service goes on.
+    LanClient next(mLan->port());
+    QVERIFY(next.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    QVERIFY(next.readFrame().has_value());
+    QCOMPARE(mItems->GetItemLocalState(1, "0x0103"), 1);
+}
+
+void LanSessionTest::clientThatLeavesTooMuchUnsentIsAborted()
+{
+    TcpServerManager::Settings settings = LanService::loopback(folder());
+    settings.transThreads = 1;
+    settings.maxUnsentBytes = 64 * 1024;
+    mLan = std::make_unique<LanService>(settings);
+    LanClient other(mLan->port());
+    LanClient greedy(mLan->port(), 4096);
+    // Requests whose replies are never read.
+    const QByteArray request = getFrame(0x0301, 1, {"0x0101", "0x0102"});
+    QByteArray burst;
+    for (int i = 0; i < 100; ++i)
+        burst += request;
+    // Each burst is answered before the next is sent, so the requests never
+    // pile up unparsed; the replies pile up in the kernel, then in the panel.
+    const QString aborted = "..Unsent data over 65536 bytes, aborted.";
+    int sent = 0;
+    QDeadlineTimer deadline(120000);
+    while (!mLog->containsText(aborted) && !deadline.hasExpired()) {
+        if (!greedy.send(burst))
+            break;
+        sent += 100;
+        QTRY_VERIFY(mLog->count("netTransThread::Senddata()") >= sent || mLog->containsText(aborted));
+    }
+    QVERIFY(mLog->containsText(aborted));
+    QVERIFY(greedy.waitClosedByPanel(10000));
+    QVERIFY(other.send(request));
+    QVERIFY(other.readFrame().has_value());
+}
+
+KELVARA_TEST_MAIN(LanSessionTest)
+#include "tst_lansession.moc"
