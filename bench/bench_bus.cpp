@@ -2,6 +2,7 @@
 // from an item command to the frame's last byte at the board, and from a
 // board's status frame to the relay table, over a pseudo-terminal.
 
+#include "benchlatency.h"
 #include "bus/commanager.h"
 #include "bus/comreceive.h"
 #include "buspeer.h"
@@ -21,25 +22,7 @@
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &)
-{
-}
-
 BusPeer *g_peer = nullptr;
-
-// Median and 99th percentile of the samples, in microseconds.
-void reportLatency(benchmark::State &state, std::vector<qint64> samplesNs)
-{
-    if (samplesNs.empty())
-        return;
-    std::sort(samplesNs.begin(), samplesNs.end());
-    const auto at = [&](double q) {
-        const size_t i = std::min(samplesNs.size() - 1, size_t(q * double(samplesNs.size())));
-        return double(samplesNs[i]) / 1000.0;
-    };
-    state.counters["median_us"] = at(0.5);
-    state.counters["p99_us"] = at(0.99);
-}
 
 void BM_ParserThroughput(benchmark::State &state)
 {
@@ -130,7 +113,7 @@ BENCHMARK(BM_ItemCommandToWire)->Iterations(200)->UseManualTime()->Unit(benchmar
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(quiet);
+    qInstallMessageHandler(quietLog);
     // The send thread dumps every frame on standard output.
     if (!freopen("/dev/null", "w", stdout))
         return 1;
