@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <climits>
@@ -45,6 +46,60 @@ QByteArray upToNul(const QByteArray &data)
 {
     const int nul = data.indexOf('\0');
     return nul < 0 ? data : data.left(nul);
+}
+
+// The meeting code that a LAN client books a meeting with is an access code:
+// its value is masked wherever a "code" key stands, at any depth.
+const char kMeetingCodeKey[] = "code";
+const char kMaskedCode[] = "***";
+
+bool maskMeetingCode(QJsonValue &value)
+{
+    bool masked = false;
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            QJsonValue member = it.value();
+            if (it.key() == QLatin1String(kMeetingCodeKey)) {
+                it.value() = QLatin1String(kMaskedCode);
+                masked = true;
+            } else if (maskMeetingCode(member)) {
+                it.value() = member;
+                masked = true;
+            }
+        }
+        value = object;
+    } else if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (int i = 0; i < array.size(); ++i) {
+            QJsonValue element = array.at(i);
+            if (maskMeetingCode(element)) {
+                array.replace(i, element);
+                masked = true;
+            }
+        }
+        value = array;
+    }
+    return masked;
+}
+
+// The JSON text as the log shows it: as received, unless it carries a
+// meeting code; then compact with the code masked. Text that is no JSON has
+// anything that looks like a code masked.
+QString loggableJson(const QByteArray &text, const QJsonDocument &document)
+{
+    if (document.isNull()) {
+        const QRegularExpression code(
+            QStringLiteral(R"(("code"\s*:\s*)("(?:[^"\\]|\\.)*"?|[^,}\]\s]*))"));
+        return QString::fromUtf8(text).replace(code, QStringLiteral("\\1\"***\""));
+    }
+    QJsonValue root = document.isArray() ? QJsonValue(document.array())
+                                         : QJsonValue(document.object());
+    if (!maskMeetingCode(root))
+        return QString::fromUtf8(text);
+    const QJsonDocument masked =
+        root.isArray() ? QJsonDocument(root.toArray()) : QJsonDocument(root.toObject());
+    return QString::fromUtf8(masked.toJson(QJsonDocument::Compact));
 }
 
 QByteArray toByteArray(const std::string &s)
@@ -167,9 +222,9 @@ QString ComposeAndParseData::GetQStringValueFromKey(const QString &name) const
 void ComposeAndParseData::doParseJsonData(const QByteArray &data)
 {
     const QByteArray text = upToNul(data);
-    qDebug().noquote() << QStringLiteral("parse jsonData : ") + QString::fromUtf8(text);
-
     const QJsonDocument document = QJsonDocument::fromJson(text);
+    qDebug().noquote() << QStringLiteral("parse jsonData : ") + loggableJson(text, document);
+
     if (document.isNull()) {
         qDebug().noquote() << "===> please check the string ";
         return;

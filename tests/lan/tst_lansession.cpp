@@ -106,6 +106,8 @@ private slots:
     void threeFramesInOneWriteGiveThreeRepliesInOrder();
     void frameWrittenByteByByteGivesOneReply();
     void meetingIsHandedOnUnansweredAndItsCodeNeverLogged();
+    void meetingCodeNeverReachesTheLog_data();
+    void meetingCodeNeverReachesTheLog();
 
     void clientsOfOneWorkerInterleavingHalfFramesGetTheirOwnReplies();
     void clientLeavingMidFrameLeavesNothingForTheNext();
@@ -615,6 +617,38 @@ void LanSessionTest::meetingIsHandedOnUnansweredAndItsCodeNeverLogged()
     }
     QCOMPARE(emitted, (QList<QVariant>{"Budget", "2024-02-10", "09:00", "10:30", "Lin", "864213"}));
     QVERIFY(!mLog->containsText("864213"));
+}
+
+void LanSessionTest::meetingCodeNeverReachesTheLog_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("object over IotPayload")
+        << LanClient::iotFrame(0x0130, QJsonObject{{"theme", "Plan"}, {"code", "514291"}})
+        << "514291";
+    QTest::newRow("array of objects")
+        << LanClient::frame(0x0130, 1, R"([{"theme":"Plan"},{"code":"730118"}])") << "730118";
+    QTest::newRow("inside request")
+        << LanClient::frame(0x0130, 1, R"({"request":{"code":"402957"}})") << "402957";
+    QTest::newRow("a number") << LanClient::frame(0x0130, 1, R"({"code":618204})") << "618204";
+    QTest::newRow("not JSON")
+        << LanClient::frame(0x0130, 1, R"({"theme":"Plan", "code" : "993017",})") << "993017";
+    QTest::newRow("not JSON, cut short")
+        << LanClient::frame(0x0130, 1, R"({"code":"88124)") << "88124";
+}
+
+void LanSessionTest::meetingCodeNeverReachesTheLog()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, code);
+    mLan = std::make_unique<LanService>(folder());
+    LanClient client(mLan->port());
+    QVERIFY(client.send(frame));
+    QVERIFY(client.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    QVERIFY(client.readFrame().has_value());
+    QCOMPARE(mLog->linesStartingWith("parse jsonData : ").size(), 2);
+    QVERIFY(mLog->linesStartingWith("parse jsonData : ").first().contains("***"));
+    QVERIFY(!mLog->containsText(code));
 }
 
 // ---- Sessions ----
