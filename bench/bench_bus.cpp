@@ -2,7 +2,7 @@
 // from an item command to the frame's last byte at the board, and from a
 // board's status frame to the relay table, over a pseudo-terminal.
 
-#include "benchlatency.h"
+#include "benchrig.h"
 #include "bus/commanager.h"
 #include "bus/comreceive.h"
 #include "buspeer.h"
@@ -130,12 +130,5 @@ int main(int argc, char **argv)
     while (!comManager::GetInstance()->isPortOpen())
         QThread::msleep(10);
 
-    benchmark::Initialize(&argc, argv);
-    // Results go to standard error, since standard output is silenced.
-    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
-    reporter.SetOutputStream(&std::cerr);
-    reporter.SetErrorStream(&std::cerr);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    fflush(stderr);
-    _exit(0);
+    runBenchmarksAndExit(argc, argv);
 }

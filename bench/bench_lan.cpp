@@ -3,7 +3,7 @@
 // connected, the download throughput of a 5 MB file, and the peak memory
 // while 10 clients download and never read.
 
-#include "benchlatency.h"
+#include "benchrig.h"
 #include "core/changeitemstate.h"
 #include "lanclient.h"
 #include "lanfixture.h"
@@ -188,11 +188,5 @@ int main(int argc, char **argv)
             items.InitItemLocalState(page, QString::asprintf("0x%02d%02d", page, i), i % 2, 8);
     }
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
-    reporter.SetOutputStream(&std::cerr);
-    reporter.SetErrorStream(&std::cerr);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    fflush(stderr);
-    _exit(0);
+    runBenchmarksAndExit(argc, argv);
 }
