@@ -695,8 +695,9 @@ void LanSessionTest::clientLeavingMidFrameLeavesNothingForTheNext()
     const int half = frame.size() / 2;
     QVERIFY(leaves->send(frame.left(half)));
     QTRY_VERIFY(receivedChunks(1));
+    QSignalSpy left(mLan->engine(), &netEngine::evt_ClientDisconnected);
     leaves.reset();
-    QTRY_COMPARE(mLog->count("doClientDisconnected:done"), 1);
+    QTRY_COMPARE(left.count(), 1);
 
     // The next client's first bytes would complete the frame left behind if
     // the two shared a reader.
@@ -793,6 +794,11 @@ void LanSessionTest::pagePowerItemPushesReachConnectedClients()
     QCOMPARE(bodies, (QStringList{R"({"items":[{"itemid":"0x0102","status":"on"}]})",
                                   R"({"items":[{"itemid":"0x0117","status":"off"}]})",
                                   R"({"items":[{"itemid":"0x0117","status":"on"}]})"}));
+
+    // The service outlives the test: its client leaves before the next test.
+    QSignalSpy left(service->engine(), &netEngine::evt_ClientDisconnected);
+    client.close();
+    QTRY_COMPARE(left.count(), 1);
 }
 
 // ---- Faults ----
@@ -802,13 +808,14 @@ void LanSessionTest::resetMidDownloadLeavesOthersServed()
     QVERIFY(writeFile("images.zip", LanService::fileBytes(2 * 1000 * 1000)));
     mLan = std::make_unique<LanService>(folder(), 1);
     LanClient other(mLan->port());
+    QSignalSpy left(mLan->engine(), &netEngine::evt_ClientDisconnected);
     {
         LanClient downloading(mLan->port());
         QVERIFY(downloading.send(startFrame(0x0109)));
         QCOMPARE(downloading.readFrames(3).size(), 3);
         downloading.resetAbruptly();
     }
-    QTRY_COMPARE(mLog->count("doClientDisconnected:done"), 1);
+    QTRY_COMPARE(left.count(), 1);
     // The session goes, and its reader with it.
     QTRY_COMPARE(mLog->count("~FileServer running"), 1);
     QVERIFY(other.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
