@@ -60,3 +60,11 @@ QByteArray TempWorkDir::readFile(const QString &name) const
         return QByteArray();
     return file.readAll();
 }
+
+bool TempWorkDir::writeDemoConfig() const
+{
+    QFile demo(qEnvironmentVariable("KELVARA_SOURCE_DIR") + QStringLiteral("/demo/config.xml"));
+    if (!demo.open(QIODevice::ReadOnly))
+        return false;
+    return writeFile(QStringLiteral("config.xml"), demo.readAll());
+}

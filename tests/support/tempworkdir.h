@@ -21,6 +21,9 @@ public:
     // Writes a file under the folder; false when it can't.
     bool writeFile(const QString &name, const QByteArray &content) const;
     QByteArray readFile(const QString &name) const;
+    // Writes the demo panel's "config.xml" (from the source tree that
+    // KELVARA_SOURCE_DIR names) into the folder; false when it can't.
+    bool writeDemoConfig() const;
 
     // Removes the folders of every TempWorkDir still alive. Test mains end
     // with _exit, which runs no destructor, so they call this first.
