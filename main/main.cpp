@@ -9,6 +9,7 @@
 #include "core/clockandtimer.h"
 #include "core/readwriteconfig.h"
 #include "ui/eventpress.h"
+#include "ui/showimage.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -81,8 +82,9 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     engine.load(QUrl(QString::fromLatin1(kMainDocument)));
 
-    // The pairing image is published here, after main.qml has loaded:
-    // context property "CodeImage" and image provider "CodeImg".
+    // The pairing image, published after main.qml has loaded: context
+    // property "CodeImage" and image provider "CodeImg". Never freed.
+    (new ShowImage())->publish(&engine);
 
     return app.exec();
 }

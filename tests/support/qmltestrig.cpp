@@ -6,6 +6,7 @@
 #include "fakeprograms.h"
 #include "tempworkdir.h"
 #include "testmain.h"
+#include "ui/showimage.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -159,8 +160,8 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)
     watchQmlWarnings(engine);
     engine->rootContext()->setContextProperty(QStringLiteral("KelvaraRig"),
                                               new KelvaraRig(mWorkDir->path(), engine));
-    // The pairing image's provider "CodeImg" is added to the engine here,
-    // as the program adds it after main.qml has loaded.
+    // The pairing image: "CodeImage" and the provider "CodeImg".
+    (new ShowImage(engine))->publish(engine);
 }
 
 int kelvaraQuickTestMain(int argc, char *argv[], const char *name, const char *qmlFile,

@@ -1,0 +1,338 @@
+// The pairing QR image: its shape and colours, its text as a real decoder
+// (zbarimg) reads it, its module matrix against the qrencode program with
+// the same parameters (version 2 at least, level L, 8-bit, case kept, no
+// quiet zone), and ShowImage's rule of one new image per new address, with
+// the image served to QML as "image://CodeImg".
+
+#include "core/readwriteconfig.h"
+#include "fakeprograms.h"
+#include "logcapture.h"
+#include "network/panelinfo.h"
+#include "network/qtenetworkmanager.h"
+#include "tempworkdir.h"
+#include "testmain.h"
+#include "ui/imageprovider.h"
+#include "ui/showimage.h"
+
+#include <QPainter>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QRgb kWhite = 0xFFFFFFFFu;
+const QRgb kBlack = 0xFF000000u;
+
+// Long enough that only the test drives ShowImage's poll.
+const int kNoPollMs = 24 * 3600 * 1000;
+
+QByteArray statusAnswer(const QString &state, const QString &ip)
+{
+    QByteArray answer = "bssid=c8:3a:35:12:34:56\nssid=Office\nid=0\n";
+    if (!state.isEmpty())
+        answer += "wpa_state=" + state.toUtf8() + '\n';
+    if (!ip.isEmpty())
+        answer += "ip_address=" + ip.toUtf8() + '\n';
+    answer += "address=02:00:00:00:00:aa\n";
+    return answer;
+}
+
+QString panelInfoText(const QString &ip)
+{
+    PanelInfo info;
+    info.ip = ip;
+    info.deviceId = QStringLiteral("0200000000aa");
+    return QString::fromUtf8(info.toJson());
+}
+
+// The module matrix that the qrencode program prints for the text, rows of
+// '1' (black) and '0' (white); empty when it can't run.
+QStringList qrencodeMatrix(const QString &text)
+{
+    QProcess process;
+    process.start(QStringLiteral("qrencode"),
+                  {"-v", "2", "-l", "L", "-m", "0", "-t", "ASCII", "-o", "-", text});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    QStringList rows;
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.isEmpty())
+            continue;
+        QString row;
+        for (int i = 0; i + 1 < line.size(); i += 2)
+            row += line.at(i) == '#' ? '1' : '0';
+        rows << row;
+    }
+    return rows;
+}
+
+// The matrix of the image, read at the centre of every module of a code of
+// `modules` modules per side.
+QStringList imageMatrix(const QImage &image, int modules)
+{
+    QStringList rows;
+    for (int y = 0; y < modules; ++y) {
+        QString row;
+        for (int x = 0; x < modules; ++x) {
+            const int px = int((x + 0.5) * image.width() / modules);
+            const int py = int((y + 0.5) * image.height() / modules);
+            row += image.pixel(px, py) == kBlack ? '1' : '0';
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+// The 7 x 7 finder pattern: black ring, white ring, black 3 x 3 centre.
+bool finderPatternAt(const QStringList &matrix, int left, int top)
+{
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 7; ++x) {
+            const int ring = qMin(qMin(x, y), qMin(6 - x, 6 - y));
+            const QChar expected = ring == 1 ? '0' : '1';
+            const QString row = matrix.value(top + y);
+            if (left + x >= row.size() || row.at(left + x) != expected)
+                return false;
+        }
+    }
+    return true;
+}
+
+// What zbarimg reads from the image, padded first with a white border of
+// 40 pixels (at least 4 modules: the panel's code has no quiet zone).
+QString zbarText(const QImage &code, QString *error)
+{
+    QImage padded(code.width() + 80, code.height() + 80, QImage::Format_RGB32);
+    padded.fill(Qt::white);
+    QPainter(&padded).drawImage(40, 40, code);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("code.png"));
+    if (!padded.save(file)) {
+        *error = QStringLiteral("cannot write ") + file;
+        return {};
+    }
+    QProcess process;
+    process.start(QStringLiteral("zbarimg"), {"--raw", "-q", "-Sdisable", "-Sqrcode.enable", file});
+    if (!process.waitForFinished(60000)) {
+        *error = QStringLiteral("zbarimg did not run");
+        return {};
+    }
+    QByteArray out = process.readAllStandardOutput();
+    if (out.endsWith('\n'))
+        out.chop(1);
+    if (process.exitCode() != 0)
+        *error = QStringLiteral("zbarimg exit code %1").arg(process.exitCode());
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
+class QrCodeTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void imageIsTwoHundredPixelsBlackAndWhiteWithThreeFinderPatterns();
+    void decodedImageGivesExactlyTheText_data();
+    void decodedImageGivesExactlyTheText();
+    void modulesEqualQrencodeWithVersionTwoLevelLEightBit_data();
+    void modulesEqualQrencodeWithVersionTwoLevelLEightBit();
+    void emptyTextGivesNoImage();
+
+    void firstPollMakesTheImageOfThePanelInfo();
+    void sameAddressMakesNoImageAndNewAddressMakesOne();
+    void completedStatePollsOnlyOnChange();
+    void imageIsServedToQmlAsCodeImg();
+
+private:
+    TempWorkDir mWork;
+    FakePrograms mFakes;
+    std::unique_ptr<LogCapture> mLog;
+    std::unique_ptr<QQmlEngine> mEngine;
+    ShowImage *mShow = nullptr;
+};
+
+void QrCodeTest::initTestCase()
+{
+    mLog = std::make_unique<LogCapture>();
+    QVERIFY(mWork.writeDemoConfig());
+    ReadWriteConfig::GetInstance("config.xml");
+    mFakes.install({"wpa_cli"});
+    mFakes.answer("wpa_cli", "-iwlan0 status", statusAnswer("COMPLETED", "192.168.1.20"));
+}
+
+void QrCodeTest::cleanupTestCase()
+{
+    // The engine's heap (with ShowImage and its provider) goes before the
+    // process's leak check.
+    mShow = nullptr;
+    mEngine.reset();
+}
+
+void QrCodeTest::imageIsTwoHundredPixelsBlackAndWhiteWithThreeFinderPatterns()
+{
+    const QString text = panelInfoText("192.168.1.20");
+    const QImage image = ShowImage::createQRCode(text);
+    QCOMPARE(image.size(), QSize(200, 200));
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (pixel != kWhite && pixel != kBlack)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(pixel, 0, 16)));
+        }
+    }
+    const int modules = qrencodeMatrix(text).size();
+    QVERIFY(modules >= 25);
+    const QStringList matrix = imageMatrix(image, modules);
+    QVERIFY(finderPatternAt(matrix, 0, 0));
+    QVERIFY(finderPatternAt(matrix, modules - 7, 0));
+    QVERIFY(finderPatternAt(matrix, 0, modules - 7));
+    QVERIFY(!finderPatternAt(matrix, modules - 7, modules - 7));
+    // No quiet zone: the code's dark modules touch the image's edges.
+    QCOMPARE(image.pixel(0, 0), kBlack);
+    QCOMPARE(image.pixel(199, 199) == kBlack || image.pixel(199, 0) == kBlack, true);
+}
+
+void QrCodeTest::decodedImageGivesExactlyTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("panel info") << panelInfoText("192.168.1.20");
+    QTest::newRow("empty address") << panelInfoText("");
+    QTest::newRow("lower-case letters kept") << QStringLiteral("abc-def_ghi {\"x\":true}");
+    // Version 9, 53 modules: 200 pixels hold under 4 pixels a module.
+    QTest::newRow("53 modules") << QString(200, QLatin1Char('k'));
+}
+
+void QrCodeTest::decodedImageGivesExactlyTheText()
+{
+    QFETCH(QString, text);
+    const QImage image = ShowImage::createQRCode(text);
+    QCOMPARE(image.width(), 200);
+    QString error;
+    const QString decoded = zbarText(image, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(decoded, text);
+}
+
+void QrCodeTest::modulesEqualQrencodeWithVersionTwoLevelLEightBit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("modules");
+    // One character fits version 1; the smallest version here is 2.
+    QTest::newRow("one character") << QStringLiteral("a") << 25;
+    QTest::newRow("panel info") << panelInfoText("10.0.0.5") << 0;
+    QTest::newRow("mixed case") << QStringLiteral("Office_1 ABC abc") << 25;
+    QTest::newRow("53 modules") << QString(200, QLatin1Char('k')) << 53;
+}
+
+void QrCodeTest::modulesEqualQrencodeWithVersionTwoLevelLEightBit()
+{
+    QFETCH(QString, text);
+    QFETCH(int, modules);
+    const QStringList expected = qrencodeMatrix(text);
+    QVERIFY2(!expected.isEmpty(), "qrencode did not run");
+    if (modules > 0)
+        QCOMPARE(expected.size(), modules);
+    const QImage image = ShowImage::createQRCode(text);
+    QCOMPARE(image.size(), QSize(200, 200));
+    QCOMPARE(imageMatrix(image, expected.size()), expected);
+}
+
+void QrCodeTest::emptyTextGivesNoImage()
+{
+    QVERIFY(ShowImage::createQRCode(QString()).isNull());
+}
+
+void QrCodeTest::firstPollMakesTheImageOfThePanelInfo()
+{
+    mEngine = std::make_unique<QQmlEngine>();
+    mShow = new ShowImage(mEngine.get(), kNoPollMs);
+    mShow->publish(mEngine.get());
+    QVERIFY(mShow->provider()->image().isNull());
+
+    mShow->doGetIP();
+    QVERIFY(mLog->contains("ip = 192.168.1.20, localAddress = 127.0.0.1"));
+    const QString json = panelInfoText("192.168.1.20");
+    QVERIFY(mLog->contains("strJson = " + json));
+    QString error;
+    QCOMPARE(zbarText(mShow->provider()->image(), &error), json);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void QrCodeTest::sameAddressMakesNoImageAndNewAddressMakesOne()
+{
+    QVERIFY(mShow);
+    mLog->clear();
+    const QImage before = mShow->provider()->image();
+    mShow->doGetIP();
+    mShow->doGetIP();
+    QCOMPARE(mLog->lines().filter("strJson = ").size(), 0);
+    QCOMPARE(mShow->provider()->image(), before);
+
+    mFakes.answer("wpa_cli", "-iwlan0 status", statusAnswer("COMPLETED", "172.16.4.9"));
+    mShow->doGetIP();
+    mShow->doGetIP();
+    QCOMPARE(mLog->lines().filter("strJson = ").size(), 1);
+    QVERIFY(mLog->contains("ip = 172.16.4.9, localAddress = 192.168.1.20"));
+    QString error;
+    QCOMPARE(zbarText(mShow->provider()->image(), &error), panelInfoText("172.16.4.9"));
+}
+
+void QrCodeTest::completedStatePollsOnlyOnChange()
+{
+    QVERIFY(mShow);
+    QTENetworkManager *manager = QTENetworkManager::Instance();
+    // The manager's own poll reads the same answer, so whatever it emits
+    // agrees with the state the test emits.
+    mFakes.answer("wpa_cli", "-iwlan0 status", statusAnswer("COMPLETED", "172.16.4.9"));
+    emit manager->sigStatusChanged("COMPLETED");
+    mLog->clear();
+
+    // A repeated "COMPLETED" does not poll: the new address stays unseen.
+    mFakes.answer("wpa_cli", "-iwlan0 status", statusAnswer("COMPLETED", "10.1.2.3"));
+    emit manager->sigStatusChanged("COMPLETED");
+    QVERIFY(!mLog->containsText("ip = 10.1.2.3"));
+
+    mFakes.answer("wpa_cli", "-iwlan0 status", statusAnswer("DISCONNECTED", "10.1.2.3"));
+    emit manager->sigStatusChanged("DISCONNECTED");
+    QVERIFY(mLog->contains("ShowImage: networkStatus = COMPLETED, isOnline = DISCONNECTED"));
+    QVERIFY(!mLog->containsText("ip = 10.1.2.3"));
+
+    mFakes.answer("wpa_cli", "-iwlan0 status", statusAnswer("COMPLETED", "10.1.2.3"));
+    emit manager->sigStatusChanged("COMPLETED");
+    QVERIFY(mLog->contains("ShowImage: networkStatus = DISCONNECTED, isOnline = COMPLETED"));
+    QCOMPARE(mLog->count("ip = 10.1.2.3, localAddress = 172.16.4.9"), 1);
+}
+
+void QrCodeTest::imageIsServedToQmlAsCodeImg()
+{
+    QVERIFY(mEngine);
+    QCOMPARE(mEngine->rootContext()->contextProperty("CodeImage").value<QObject *>(),
+             static_cast<QObject *>(mShow));
+    QQmlComponent component(mEngine.get());
+    component.setData("import QtQuick 2.12\n"
+                      "Image { source: \"image://CodeImg/any\"; cache: false }\n",
+                      QUrl());
+    std::unique_ptr<QObject> item(component.create());
+    QVERIFY2(item, qPrintable(component.errorString()));
+    QTRY_COMPARE(item->property("status").toInt(), 1); // Image.Ready
+    QCOMPARE(item->property("sourceSize").toSize(), QSize(200, 200));
+    // Any id gives the same image.
+    QQuickImageProvider *provider =
+        static_cast<QQuickImageProvider *>(mEngine->imageProvider("CodeImg"));
+    QSize size;
+    QCOMPARE(provider->requestImage("other", &size, QSize(50, 50)), mShow->provider()->image());
+    QCOMPARE(size, QSize(200, 200));
+}
+
+KELVARA_GUI_TEST_MAIN(QrCodeTest)
+#include "tst_qrcode.moc"

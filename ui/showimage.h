@@ -1,0 +1,73 @@
+#ifndef SHOWIMAGE_H
+#define SHOWIMAGE_H
+
+// Keeps the pairing QR code up to date. The code carries the panel's
+// PanelInfo text; the address is polled every 2000 ms, and a change of the
+// Wi-Fi state to "COMPLETED" polls at once. Only a new address rebuilds the
+// text and the image, which goes to the image provider that the start-up
+// registers as "CodeImg".
+//
+// Threads: lives in the GUI thread. The Wi-Fi manager's state signal comes
+// from its own thread, queued.
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+class ImageProvider;
+class QQmlEngine;
+class QTENetworkManager;
+class QTimer;
+class ReadWriteConfig;
+
+class ShowImage : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kIpPollMs = 2000;
+    // Width and height of the image, whatever the code's size.
+    static constexpr int kImageSize = 200;
+    // The smallest code version; the encoder picks a larger one when the
+    // text needs it.
+    static constexpr int kMinimumVersion = 2;
+    // How QML reaches it: the root context property and the image provider
+    // id of "image://CodeImg".
+    static constexpr const char *kContextProperty = "CodeImage";
+    static constexpr const char *kProviderId = "CodeImg";
+
+    // The poll starts at once; its first turn always makes an image, since
+    // no real address equals the starting value "127.0.0.1".
+    explicit ShowImage(QObject *parent = nullptr, int ipPollMs = kIpPollMs);
+
+    // The provider to register with the engine (the engine then owns it).
+    ImageProvider *provider() const { return mProvider; }
+    // Sets this object on the engine's root context as "CodeImage" and adds
+    // the provider as "CodeImg". Once per engine.
+    void publish(QQmlEngine *engine);
+
+    // The Wi-Fi manager's current address.
+    QString getIp();
+    // PanelInfo with this address, as compact JSON.
+    QString doCreateJson(const QString &ip);
+    // The text's QR code: version 2 at least, error correction level L, 8-bit
+    // mode, letter case kept, no quiet zone, black modules on white, scaled
+    // nearest-pixel to 200 pixels wide. A null image for an empty text or
+    // a text that no code can hold.
+    static QImage createQRCode(const QString &text);
+
+public slots:
+    void sendimage(const QImage &image);
+    void doGetIP();
+    // isOnline carries the Wi-Fi state text, such as "COMPLETED".
+    void onNetWorkOnlineStates(const QString &isOnline);
+
+private:
+    ImageProvider *mProvider;
+    ReadWriteConfig *mConfig;
+    QTENetworkManager *mNetManager;
+    QTimer *mIpTimer;
+    QString mLastStatus;
+    QString mLastIp;
+};
+
+#endif // SHOWIMAGE_H
