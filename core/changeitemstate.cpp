@@ -11,6 +11,7 @@
 #include "ui/date.h"
 
 #include <QDebug>
+#include <QHostAddress>
 #include <QQmlEngine>
 
 #include <atomic>
@@ -22,6 +23,22 @@ namespace {
 
 const char kItemOn[] = "on";
 const char kItemOff[] = "off";
+
+// wpa_supplicant's state of a joined network.
+const char kWifiCompleted[] = "COMPLETED";
+// Keys of a scan row.
+const char kRowName[] = "name";
+const char kRowSignal[] = "signal";
+
+// An address the panel can be reached at on the LAN.
+bool isUsableIpv4(const QString &text)
+{
+    QHostAddress address;
+    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    return address != QHostAddress(QHostAddress::AnyIPv4) && !address.isLoopback()
+        && !address.isLinkLocal() && !address.isMulticast() && !address.isBroadcast();
+}
 
 QString itemChangedLine(const QString &itid)
 {
@@ -526,3 +543,57 @@ QString ChangeItemState::GetLunarMonAndDay(int year, int month, int day)
 {
     return Date::getLunarMonAndDay(year, month, day);
 }
+
+// ---- Wi-Fi operations ----
+
+bool ChangeItemState::GetWiFiStatus()
+{
+    const QString state = mNetManager->doGetWiFiStatus();
+    const QString address = mNetManager->doGetCurIpAddress();
+    qDebug().noquote() << QStringLiteral("gCurIpAddress = ") + address;
+    // Any usable address counts, on a 10.x or 172.16/12 network as well as
+    // on 192.168.x: the Wi-Fi page hides its connected row otherwise.
+    return state == QLatin1String(kWifiCompleted) && isUsableIpv4(address);
+}
+
+QString ChangeItemState::GetCurWiFiSsid() { return mNetManager->doGetCurWiFiSsid(); }
+
+bool ChangeItemState::DoConnectWiFi(const QString &ssid, const QString &password)
+{
+    // Queued to the Wi-Fi thread; the key goes no further than the manager.
+    emit mNetManager->sigConnectWiFi(ssid, password);
+    return false;
+}
+
+void ChangeItemState::DoDisConnectWiFi() { mNetManager->doDisConnectWiFi(); }
+void ChangeItemState::DoScanWiFi() { mNetManager->doScanWiFi(); }
+int ChangeItemState::GetWiFiListCount() { return mNetManager->wifiList().size(); }
+
+QString ChangeItemState::GetWiFiSSID(int index)
+{
+    return mNetManager->wifiList().value(index).value(QLatin1String(kRowName));
+}
+
+int ChangeItemState::GetWiFiSignal(int index)
+{
+    // A failed conversion gives 0.
+    return mNetManager->wifiList().value(index).value(QLatin1String(kRowSignal)).toInt();
+}
+
+bool ChangeItemState::DoWiFiSsidExist(const QString &ssid)
+{
+    const QList<QTENetworkManager::Row> rows = mNetManager->wifiList();
+    for (const QTENetworkManager::Row &row : rows) {
+        if (row.value(QLatin1String(kRowName)) == ssid)
+            return true;
+    }
+    return false;
+}
+
+bool ChangeItemState::DoCheckWiFiSsid(const QString &ssid) { return mNetManager->doCheckWiFiSsid(ssid); }
+bool ChangeItemState::GetWiFiOnoffStates() { return mConfig->getWiFiStates(); }
+void ChangeItemState::SetWiFiOnoffStates(bool on) { mConfig->setWiFiStates(on); }
+QString ChangeItemState::GetWiFiSsid() { return mConfig->getWiFiSsid(); }
+void ChangeItemState::SetWiFiSsid(const QString &ssid) { mConfig->setWiFiSsid(ssid); }
+QString ChangeItemState::GetWiFiPassword() { return mConfig->getWiFiPassword(); }
+void ChangeItemState::SetWiFiPassword(const QString &password) { mConfig->setWiFiPassword(password); }

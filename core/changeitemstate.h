@@ -210,14 +210,40 @@ public:
     Q_INVOKABLE int GetTimerType(int index);
     Q_INVOKABLE void SetTimerType(int index, int type);
 
-    // ---- Network and Wi-Fi ----
-    // These need the MQTT coordinator and the network bring-up. They are
-    // declared here and have no definition yet, so they are not offered to
-    // QML either: a
-    // call fails to link instead of answering a made-up value. With their
-    // definitions they become Q_INVOKABLE operations, and wifiStatusChanged,
-    // onNetWorkSlot, onLookupHost, CheckNetWorkResult, DoInitConnectConfig and
-    // onNetWorkOnlineStates become slots.
+    // ---- Wi-Fi operations of the Wi-Fi pages. Every read of the state,
+    // the address or the SSID is a fresh status query of the Wi-Fi manager,
+    // run here in the GUI thread. ----
+    // The state is "COMPLETED" and the address a usable IPv4 address: not
+    // empty, 0.0.0.0, loopback, link-local (169.254/16), multicast or
+    // broadcast.
+    Q_INVOKABLE bool GetWiFiStatus();
+    Q_INVOKABLE QString GetCurWiFiSsid();
+    // Asks the Wi-Fi thread to join the network and returns false at once:
+    // the outcome shows only in the states that follow.
+    Q_INVOKABLE bool DoConnectWiFi(const QString &ssid, const QString &password);
+    Q_INVOKABLE void DoDisConnectWiFi();
+    // The scan's end reaches QML as wiFiScanResult.
+    Q_INVOKABLE void DoScanWiFi();
+    // The rows of the last scan; each call reads a fresh copy of them.
+    Q_INVOKABLE int GetWiFiListCount();
+    // "" for a row without a name or an index outside the list.
+    Q_INVOKABLE QString GetWiFiSSID(int index);
+    // 0 for a signal that is no decimal number or an index outside the list.
+    Q_INVOKABLE int GetWiFiSignal(int index);
+    // A row of the last scan has exactly this name.
+    Q_INVOKABLE bool DoWiFiSsidExist(const QString &ssid);
+    // A saved network has exactly this name.
+    Q_INVOKABLE bool DoCheckWiFiSsid(const QString &ssid);
+    // The stored Wi-Fi settings, in memory until the next save.
+    Q_INVOKABLE bool GetWiFiOnoffStates();
+    Q_INVOKABLE void SetWiFiOnoffStates(bool on);
+    Q_INVOKABLE QString GetWiFiSsid();
+    Q_INVOKABLE void SetWiFiSsid(const QString &ssid);
+    // The stored key is not offered to QML: no page shows it.
+    QString GetWiFiPassword();
+    Q_INVOKABLE void SetWiFiPassword(const QString &password);
+
+    // ---- Network bring-up (slots below) ----
     void wifiStatusChanged(const QString &status);
     void onNetWorkSlot();
     void checkNetWorkOnline();
@@ -225,22 +251,6 @@ public:
     void CheckNetWorkResult(bool ret);
     void DoInitConnectConfig();
     void onNetWorkOnlineStates(bool isOnline);
-    bool GetWiFiStatus();
-    QString GetCurWiFiSsid();
-    bool DoConnectWiFi(const QString &ssid, const QString &password);
-    void DoDisConnectWiFi();
-    void DoScanWiFi();
-    int GetWiFiListCount();
-    QString GetWiFiSSID(int index);
-    int GetWiFiSignal(int index);
-    bool DoWiFiSsidExist(const QString &ssid);
-    bool DoCheckWiFiSsid(const QString &ssid);
-    bool GetWiFiOnoffStates();
-    void SetWiFiOnoffStates(bool on);
-    QString GetWiFiSsid();
-    void SetWiFiSsid(const QString &ssid);
-    QString GetWiFiPassword();
-    void SetWiFiPassword(const QString &password);
 
     // ---- System commands ----
     // Sets the system clock (date -s with the text as one argument), then
