@@ -24,7 +24,8 @@ Item {
 
         property var page: null
 
-        // The cases run in name order; only the last one books a meeting.
+        // The cases run in name order; the meetings booked by the last two stay
+        // booked, in the store that every ItemState shares.
         function init() {
             page = createTemporaryObject(Qt.createComponent("qrc:/ClockPage.qml"), root)
             verify(page !== null)
@@ -102,6 +103,22 @@ Item {
             mouseClick(card, 281, 500)
             compare(codeSpy.count, 1)
             compare(codeSpy.signalArguments[0][0], "4711")
+        }
+
+        // The card is the earliest meeting's: one booked ahead of the shown
+        // one takes its place while the page is up, and a tap sends its code.
+        function test_4_cardFollowsTheEarliestMeeting() {
+            compare(store.GetMeetingCount(), 1)
+            var theme = child("themeText")
+            tryCompare(theme, "text", "<b>Budget</b> review", 1500)
+            compare(store.AddMeeting(0, "Stand-up", "2024-02-10", "18:00", "18:15", "Wang", "1357"), 0)
+            tryCompare(theme, "text", "Stand-up", 1500)
+            var card = child("meetingCard")
+            compare(findChild(card, "dateText").text, "2024-02-10")
+            compare(findChild(card, "timeText").text, "18:00 - 18:15")
+            mouseClick(card, 281, 300)
+            compare(codeSpy.count, 1)
+            compare(codeSpy.signalArguments[0][0], "1357")
         }
     }
 }
