@@ -2,12 +2,13 @@
 // through ItemState and shows the item's state, which it reads by polling
 // (a board's status frame changes the state behind the page's back). The
 // page also hands the Wi-Fi state to the network bring-up, runs the
-// reachability check now and then, shows the air conditioner's room sensor
-// and opens the code page; when the administrator pages return, it saves
-// the settings.
+// reachability check now and then, shows the air conditioner's room sensor,
+// books a meeting and opens the code page; when the administrator pages
+// return, it saves the settings.
 //
 // Tile i sits in column i % 4 and row i / 4, at x = 12 + 176 * column and
-// y = 120 + 136 * row, 168 x 128 (the demo script taps there).
+// y = 120 + 136 * row, 168 x 128 (the demo script taps there). The meeting
+// tile takes the place after the last one (column 3, row 3).
 import QtQuick 2.12
 import ItemState 1.0
 import "support.js" as Support
@@ -84,6 +85,23 @@ Rectangle {
             itobj.SetItemState(tile.item, state === 0 ? 1 : 0)
         else
             itobj.SetItemState(tile.item, 1)
+        pollTick++
+    }
+
+    // The demo's meetings all take the code shown on the meeting tile.
+    readonly property string demoMeetingCode: "2580"
+
+    // Books a meeting that starts in an hour and lasts an hour (up to the
+    // end of its day), as a booking page would; the screensaver's clock
+    // then shows its card and asks for its code.
+    function bookMeeting() {
+        itobj.PlayKeySound()
+        var start = new Date(Date.now() + 3600 * 1000)
+        var end = new Date(start.getTime() + 3600 * 1000)
+        var endTime = end.getDate() === start.getDate() ? Qt.formatTime(end, "hh:mm") : "23:59"
+        itobj.doAddMeetingCustomSlot("Demo meeting", Qt.formatDate(start, "yyyy-MM-dd"),
+                                     Qt.formatTime(start, "hh:mm"), endTime, "Reception",
+                                     demoMeetingCode)
         pollTick++
     }
 
@@ -238,6 +256,51 @@ Rectangle {
                 anchors.fill: parent
                 onClicked: mainPage.tap(tile.entry)
             }
+        }
+    }
+
+    Rectangle {
+        id: meetingTile
+        objectName: "meetingTile"
+        readonly property int meetings: {
+            mainPage.pollTick
+            return itobj.GetMeetingCount()
+        }
+        x: 12 + 176 * 3
+        y: 120 + 136 * 3
+        width: 168
+        height: 128
+        radius: 8
+        color: meetingArea.pressed ? "#33FFCC" : "#2A3038"
+        Text {
+            x: 16
+            y: 14
+            color: "#FFFFFF"
+            font.family: "FontAwesome"
+            font.pixelSize: 40
+            text: "\uf073"
+        }
+        Text {
+            x: 96
+            y: 22
+            color: "#A0AAB4"
+            font.pixelSize: 20
+            font.bold: true
+            text: meetingTile.meetings
+        }
+        Text {
+            x: 16
+            y: 80
+            width: 144
+            elide: Text.ElideRight
+            color: "#FFFFFF"
+            font.pixelSize: 20
+            text: "Meeting " + mainPage.demoMeetingCode
+        }
+        MouseArea {
+            id: meetingArea
+            anchors.fill: parent
+            onClicked: mainPage.bookMeeting()
         }
     }
 
