@@ -1,0 +1,122 @@
+#include "panelrun.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+PanelRun::PanelRun(const QString &program, const QString &demoRunDir)
+    : mProgram(program), mDemoRunDir(demoRunDir)
+{
+    mProcess.setProcessChannelMode(QProcess::MergedChannels);
+    connect(&mProcess, &QProcess::readyRead, this, [this] { mOutput += mProcess.readAll(); });
+}
+
+PanelRun::~PanelRun()
+{
+    stop();
+}
+
+void PanelRun::stop()
+{
+    if (mProcess.state() != QProcess::NotRunning) {
+        mProcess.kill();
+        mProcess.waitForFinished(30000);
+    }
+}
+
+QByteArray PanelRun::demoConfig() const
+{
+    QFile file(mDemoRunDir + QStringLiteral("/config.xml"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool PanelRun::start(const QByteArray &config, const QString &serialPort, int spellMs)
+{
+    for (const char *name : {"setting.rcc", "images.rcc", "content.rcc"}) {
+        if (!QFile::copy(mDemoRunDir + QLatin1Char('/') + QLatin1String(name),
+                         mDir.filePath(QLatin1String(name)))) {
+            qWarning("no demo bundle %s in %s", name, qPrintable(mDemoRunDir));
+            return false;
+        }
+    }
+    if (!mDir.writeFile(QStringLiteral("config.xml"), config)
+            || !mDir.writeFile(QStringLiteral("power"), "1"))
+        return false;
+
+    // The panel finds its platform programs as fakes and nothing else.
+    mFakes.install({"wpa_cli", "dhcpcd", "date", "hwclock", "sync", "VNupdate", "netsh"});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), mFakes.dir());
+    env.insert(QStringLiteral("KELVARA_SERIAL_PORT"), serialPort);
+    env.insert(QStringLiteral("KELVARA_BACKLIGHT"), mDir.filePath(QStringLiteral("power")));
+    env.insert(QStringLiteral("KELVARA_SCREENSAVE_MS"), QString::number(spellMs));
+    mProcess.setProcessEnvironment(env);
+    mProcess.setWorkingDirectory(mDir.path());
+    mProcess.start(mProgram, QStringList());
+    if (!mProcess.waitForStarted(30000)) {
+        qWarning("%s", qPrintable(mProcess.errorString()));
+        return false;
+    }
+    return true;
+}
+
+QByteArray PanelRun::backlight() const
+{
+    return mDir.readFile(QStringLiteral("power")).trimmed();
+}
+
+QString PanelRun::loggedLine(const QString &text) const
+{
+    const QStringList lines = QString::fromUtf8(mOutput).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.contains(text))
+            return line;
+    }
+    return QString();
+}
+
+int PanelRun::visibleWindows() const
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                    QString::number(mProcess.processId())})
+        .size();
+}
+
+QStringList xdotool(const QStringList &arguments, bool *ok)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    const bool done = tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit;
+    // A search that finds nothing exits with 1 and prints nothing.
+    if (ok)
+        *ok = done && tool.exitCode() == 0;
+    if (!done)
+        return {};
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool pointerTo(const QPoint &at)
+{
+    bool ok = false;
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}, &ok);
+    return ok;
+}
+
+bool tap()
+{
+    bool ok = false;
+    xdotool({QStringLiteral("click"), QStringLiteral("1")}, &ok);
+    return ok;
+}
+
+bool tapAt(const QPoint &at)
+{
+    return pointerTo(at) && tap();
+}
+
+QColor screenColour(const QPoint &at)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(at);
+}
