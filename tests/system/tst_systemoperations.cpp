@@ -181,8 +181,14 @@ void SystemOperationsTest::updateStillAtWorkIsLeftToFinish()
     QCOMPARE(mItems->property("requestInProgress").toString(), result);
     // Still running, so it records itself even when it started late.
     QTRY_COMPARE_WITH_TIMEOUT(systemCalls(), (QList<QStringList>{{kUpdater, "SYSTEM"}}), 20000);
-    // Not killed: the update goes on.
-    const qint64 pid = mFakes->calls().constLast().pid;
+    // Not killed: the update goes on. The Wi-Fi poll starts wpa_cli now and
+    // then, so the updater's start need not be the last one.
+    qint64 pid = 0;
+    for (const FakePrograms::Call &call : mFakes->calls()) {
+        if (call.argv.value(0) == kUpdater)
+            pid = call.pid;
+    }
+    QVERIFY(pid != 0);
     QVERIFY(!FakePrograms::isGone(pid));
     QVERIFY(!mLog->containsText("code = "));
 
