@@ -1,6 +1,7 @@
 #include "qmltestrig.h"
 
 #include "core/changeitemstate.h"
+#include "core/clockandtimer.h"
 #include "core/readwriteconfig.h"
 #include "demo/placeholder.h"
 #include "fakeprograms.h"
@@ -15,7 +16,9 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QRegularExpression>
 #include <QResource>
+#include <QTest>
 #include <QtQuickTest>
 
 #include <cstdio>
@@ -115,6 +118,37 @@ QVariantList KelvaraRig::fakeProgramCalls(const QString &name) const
             out << QVariant(argv);
     }
     return out;
+}
+
+void KelvaraRig::runTimerScan()
+{
+    ClockAndTimer::GetInstance()->doTimerWork();
+}
+
+QVariantList KelvaraRig::timerActions(int index) const
+{
+    QVariantList out;
+    const t_timer timer = ReadWriteConfig::GetInstance()->getControlTimer(index);
+    for (const t_timerdevice &action : timer.devices) {
+        out << QVariantMap{{QStringLiteral("deviceIndex"), action.deviceIndex},
+                           {QStringLiteral("itemid"), action.itemid},
+                           {QStringLiteral("status"), action.status},
+                           {QStringLiteral("itemattr"), action.itemattr},
+                           {QStringLiteral("currentState"), action.currentState}};
+    }
+    return out;
+}
+
+void KelvaraRig::removeTimers()
+{
+    ReadWriteConfig *store = ReadWriteConfig::GetInstance();
+    for (int i = store->getControlTimerCount() - 1; i >= 0; --i)
+        store->deleteControlTimer(i);
+}
+
+void KelvaraRig::expectLogMessage(const QString &pattern)
+{
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(pattern));
 }
 
 QmlTestSetup::QmlTestSetup(const QStringList &bundles, const QString &configFile)

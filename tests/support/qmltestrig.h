@@ -48,6 +48,14 @@
 //   KelvaraRig.installFakeProgram(name) puts a fake in place (it prints
 //   nothing and exits 0), fakeProgramCalls(name) lists the argv of each of
 //   its starts (argv[0] its name).
+// - KelvaraRig.runTimerScan() runs one scan of the real timer engine (which
+//   fires due timers and removes one expired dated timer);
+//   KelvaraRig.timerActions(index) lists the device actions of a timer
+//   ({deviceIndex, itemid, status, itemattr, currentState} each);
+//   KelvaraRig.removeTimers() empties the timer list through the store's
+//   removal, so that the next test case starts without timers.
+// - KelvaraRig.expectLogMessage(pattern): a debug line matching the regular
+//   expression must be logged before the test function ends, or it fails.
 //
 // Any warning of the QML engine fails the run ("is not a type",
 // ReferenceError, TypeError, "Cannot open: qrc:/private_...", failed
@@ -81,6 +89,10 @@ public:
     Q_INVOKABLE void expectWarning(const QString &text);
     Q_INVOKABLE void installFakeProgram(const QString &name);
     Q_INVOKABLE QVariantList fakeProgramCalls(const QString &name) const;
+    Q_INVOKABLE void runTimerScan();
+    Q_INVOKABLE QVariantList timerActions(int index) const;
+    Q_INVOKABLE void removeTimers();
+    Q_INVOKABLE void expectLogMessage(const QString &pattern);
 
 private:
     QString mWorkDir;
