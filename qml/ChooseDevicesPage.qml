@@ -72,19 +72,22 @@ Item {
         return states.get(s)
     }
 
-    function showTimerDevices() {
+    // Ticks the rows of the devices that the current timer holds, before the
+    // list shows the model: its rows then start in their final state.
+    function markTimerDevices(model) {
         var t = itobj.GetCurTimerIndex()
         timerType = namesATimer(t) ? itobj.GetTimerType(t) : -1
+        if (model === null)
+            return
         var n = itobj.GetDevicesListCount(t)
         for (var k = 0; k < n; ++k) {
             var i = itobj.GetDeviceIndex(t, k)
             // The bundle's list may have changed since the timer was set.
-            if (i < 0 || i >= rowCount())
+            if (i < 0 || model.count === undefined || i >= model.count)
                 continue
-            devicesListModel.setProperty(i, "chooseState", 1)
-            devicesListModel.setProperty(i, "currentState", itobj.GetDeviceCurState(t, k))
+            model.setProperty(i, "chooseState", 1)
+            model.setProperty(i, "currentState", itobj.GetDeviceCurState(t, k))
         }
-        countTicked()
     }
 
     function onRowCallBack(i, cb, j) {
@@ -137,8 +140,10 @@ Item {
     }
 
     Component.onCompleted: {
-        devicesListModel = createDevicesModel()
-        showTimerDevices()
+        var model = createDevicesModel()
+        markTimerDevices(model)
+        devicesListModel = model
+        countTicked()
     }
 
     Image {

@@ -14,6 +14,11 @@ ComboBox {
     font.pixelSize: 40
     font.bold: true
     textRole: "modelData"
+    // The text stands 36 from the left and 20 left of the indicator.
+    leftPadding: 36
+    rightPadding: 20 + indicator.width
+    topPadding: 0
+    bottomPadding: 0
 
     signal callBackCom(int value)
 
@@ -25,8 +30,6 @@ ComboBox {
 
     contentItem: Text {
         objectName: "currentText"
-        leftPadding: 36
-        rightPadding: 20 + combo.indicator.width
         text: combo.displayText
         textFormat: Text.PlainText
         font: combo.font

@@ -4,6 +4,7 @@
 import QtQuick 2.12
 import QtTest 1.2
 import ItemState 1.0
+import "qrc:/"
 import "PageRig.js" as Rig
 
 Item {
@@ -17,6 +18,15 @@ Item {
 
     Opener {
         id: opener
+    }
+
+    Component {
+        id: listHeader
+        ListHeaderView {
+            width: 720
+            property var sent: []
+            onReturnCallBack: sent.push(msg)
+        }
     }
 
     TestCase {
@@ -56,6 +66,11 @@ Item {
             return Rig.row(findChild(page, "devicesView"), i)
         }
 
+        // The image that a row's tick box shows.
+        function tickImage(i) {
+            return Rig.imageName(findChild(deviceRow(i), "tickBox").face.source)
+        }
+
         function rowTop(i) {
             return Rig.deviceListTop + i * Rig.deviceRowHeight
         }
@@ -90,6 +105,7 @@ Item {
             tapTick(1)
             compare(page.devicesCount, 1)
             compare(confirmImage(), "private_confirm_normal.png")
+            tryCompare(findChild(deviceRow(1), "tickBox").face, "source", "qrc:/private_focus.png", 3000)
             choose(1, 1)
             compare(page.devicesCount, 1)
             compare(findChild(deviceRow(1), "currentText").text, "Curtain close")
@@ -112,10 +128,10 @@ Item {
             openPage()
             compare(page.devicesCount, 2)
             compare(findChild(page, "confirmButton").nomal_Image, "private_confirm_normal.png")
-            compare(findChild(deviceRow(0), "tickBox").state, "nomal")
-            compare(findChild(deviceRow(1), "tickBox").state, "press")
+            compare(tickImage(0), "private_normal.png")
+            compare(tickImage(1), "private_focus.png")
             compare(findChild(deviceRow(1), "currentText").text, "Curtain close")
-            compare(findChild(deviceRow(2), "tickBox").state, "press")
+            compare(tickImage(2), "private_focus.png")
             compare(findChild(deviceRow(2), "currentText").text, "Bedroom on")
             // A title is shown as written, not as markup.
             var title = findChild(deviceRow(2), "titleText")
@@ -225,6 +241,21 @@ Item {
                     [{deviceIndex: 2, itemid: "0x0103", status: 1, itemattr: 8, currentState: 0}])
             verify(findChild(page, "EditTimePage") === null)
             verify(findChild(page, "EditMeetingTimePage") !== null)
+        }
+
+        function test_listHeaderSendsConfirmOnlyWithAChoice() {
+            var bar = createTemporaryObject(listHeader, root)
+            compare(bar.height, 61)
+            var line = findChild(bar, "separation")
+            compare(line.width, 680)
+            compare(line.x, 20)
+            compare(line.y, 70)
+            mouseClick(bar, 556 + 82, 86)
+            compare(bar.sent, [])
+            bar.isListNull = false
+            mouseClick(bar, 556 + 82, 86)
+            mouseClick(bar, 85, 85)
+            compare(bar.sent, ["confirm", "return"])
         }
     }
 }

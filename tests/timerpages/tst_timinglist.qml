@@ -78,8 +78,11 @@ Item {
             compare(findChild(row(0), "timeText").text, "07:15")
             verify(findChild(page, "separation").visible)
 
+            var switchFace = findChild(row(0), "switchButton").face
+            compare(Rig.imageName(switchFace.source), "private_off.png")
             tapSwitch(0)
             compare(store.GetTimerState(2), true)
+            tryCompare(switchFace, "source", "qrc:/private_on.png", 3000)
             compare(store.GetTimerState(0), true)
             compare(store.GetTimerState(1), true)
             tapSwitch(0)
@@ -192,6 +195,7 @@ Item {
             store.AddTimer(1, 0, 0, "clock", "2018-12-18", "21:30", "3:4", false)
             openList()
             compare(rowCount(), 2)
+            compare(Rig.imageName(findChild(row(0), "switchButton").face.source), "private_off.png")
             // The second row's timer is being looked at.
             store.SetCurTimerIndex(2)
 
@@ -205,6 +209,10 @@ Item {
             tapSwitch(1)
             compare(store.GetTimerState(1), true)
             compare(store.GetTimerState(0), false)
+            // An enabled timer's row opens with its switch on.
+            page.fillList()
+            compare(Rig.imageName(findChild(row(1), "switchButton").face.source), "private_on.png")
+            compare(Rig.imageName(findChild(row(0), "switchButton").face.source), "private_off.png")
             compare(store.GetTimerTime(1), "21:30")
             tapRow(1)
             compare(store.GetCurTimerIndex(), 1)
@@ -215,6 +223,32 @@ Item {
             mouseClick(page, 85, 85)
             tryVerify(function () { return findChild(opener, "TimingPage") === null }, 3000)
             compare(opener.reports, [["", "", "setTime"]])
+        }
+
+        function test_adminMenuOpensTheListsAndFollowsTheTimers() {
+            opener.open("AdminPage.qml", "123")
+            var menu = findChild(opener, "AdminPage")
+            verify(menu !== null)
+            compare(findChild(menu, "timerButton").nomal_Image, "private_fixed_time_normal.png")
+
+            mouseClick(menu, 69 + 135, 311 + 50)
+            page = findChild(menu, "TimingPage")
+            verify(page !== null)
+            mouseClick(page, 554 + 82, 86)
+            tapSwitch(0)
+            compare(store.GetTimerState(0), true)
+            mouseClick(page, 85, 85)
+            tryVerify(function () { return findChild(menu, "TimingPage") === null }, 3000)
+            compare(findChild(menu, "timerButton").nomal_Image, "private_fixed_time_state_normal.png")
+
+            mouseClick(menu, 720 - 85, 85)
+            var meetings = findChild(menu, "MeetingCustomPage")
+            verify(meetings !== null)
+            mouseClick(meetings, 85, 85)
+            tryVerify(function () { return findChild(menu, "MeetingCustomPage") === null }, 3000)
+            verify(findChild(opener, "AdminPage") !== null)
+            menu.destroy()
+            tryVerify(function () { return findChild(opener, "AdminPage") === null }, 3000)
         }
     }
 }
