@@ -5,6 +5,7 @@
 #include "core/readwriteconfig.h"
 #include "demo/placeholder.h"
 #include "fakeprograms.h"
+#include "logcapture.h"
 #include "tempworkdir.h"
 #include "testmain.h"
 #include "ui/showimage.h"
@@ -76,6 +77,8 @@ KelvaraRig::KelvaraRig(const QString &workDir, QObject *parent)
     , mWorkDir(workDir)
 {
 }
+
+KelvaraRig::~KelvaraRig() = default;
 
 QColor KelvaraRig::placeholderColor(const QString &name) const
 {
@@ -149,6 +152,38 @@ void KelvaraRig::removeTimers()
 void KelvaraRig::expectLogMessage(const QString &pattern)
 {
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(pattern));
+}
+
+void KelvaraRig::fakeProgramAnswer(const QString &name, const QString &argsPattern,
+                                   const QString &out, int exitCode)
+{
+    if (runFakes())
+        runFakes()->answer(name, argsPattern, out.toUtf8(), exitCode);
+}
+
+void KelvaraRig::clearFakeProgramRules(const QString &name)
+{
+    if (runFakes())
+        runFakes()->clearRules(name);
+}
+
+void KelvaraRig::clearFakeProgramCalls()
+{
+    if (runFakes())
+        runFakes()->clearCalls();
+}
+
+// Started by the test itself: Qt Test installs its own message handler when
+// the run starts, which would replace one installed before.
+void KelvaraRig::startLogCapture()
+{
+    if (!mLog)
+        mLog = std::make_unique<LogCapture>();
+}
+
+QStringList KelvaraRig::loggedLines() const
+{
+    return mLog ? mLog->lines() : QStringList();
 }
 
 QmlTestSetup::QmlTestSetup(const QStringList &bundles, const QString &configFile)

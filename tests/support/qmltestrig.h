@@ -47,7 +47,10 @@
 //   program the test has not faked counts as one that can't be started.
 //   KelvaraRig.installFakeProgram(name) puts a fake in place (it prints
 //   nothing and exits 0), fakeProgramCalls(name) lists the argv of each of
-//   its starts (argv[0] its name).
+//   its starts (argv[0] its name). fakeProgramAnswer(name, pattern, out,
+//   exitCode) makes it print out when its arguments match the pattern (the
+//   rules of FakePrograms::answer), clearFakeProgramRules(name) drops its
+//   rules and clearFakeProgramCalls() forgets the starts so far.
 // - KelvaraRig.runTimerScan() runs one scan of the real timer engine (which
 //   fires due timers and removes one expired dated timer);
 //   KelvaraRig.timerActions(index) lists the device actions of a timer
@@ -56,6 +59,8 @@
 //   removal, so that the next test case starts without timers.
 // - KelvaraRig.expectLogMessage(pattern): a debug line matching the regular
 //   expression must be logged before the test function ends, or it fails.
+// - KelvaraRig.startLogCapture() starts keeping the process's log (every
+//   thread, console.log included), loggedLines() returns it.
 //
 // Any warning of the QML engine fails the run ("is not a type",
 // ReferenceError, TypeError, "Cannot open: qrc:/private_...", failed
@@ -73,6 +78,9 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
+
+class LogCapture;
 class QQmlEngine;
 
 class KelvaraRig : public QObject
@@ -81,6 +89,7 @@ class KelvaraRig : public QObject
     Q_PROPERTY(QString workDir READ workDir CONSTANT)
 public:
     explicit KelvaraRig(const QString &workDir, QObject *parent = nullptr);
+    ~KelvaraRig() override;
 
     QString workDir() const { return mWorkDir; }
 
@@ -93,9 +102,16 @@ public:
     Q_INVOKABLE QVariantList timerActions(int index) const;
     Q_INVOKABLE void removeTimers();
     Q_INVOKABLE void expectLogMessage(const QString &pattern);
+    Q_INVOKABLE void fakeProgramAnswer(const QString &name, const QString &argsPattern,
+                                       const QString &out, int exitCode = 0);
+    Q_INVOKABLE void clearFakeProgramRules(const QString &name);
+    Q_INVOKABLE void clearFakeProgramCalls();
+    Q_INVOKABLE void startLogCapture();
+    Q_INVOKABLE QStringList loggedLines() const;
 
 private:
     QString mWorkDir;
+    std::unique_ptr<LogCapture> mLog;
 };
 
 class QmlTestSetup : public QObject
