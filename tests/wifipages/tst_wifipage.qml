@@ -130,6 +130,20 @@ Item {
             answerScan([])
         }
 
+        function test_administratorMenuOpensTheNetworkMenu() {
+            Support.goDoWithParamAndCallbackFun("qrc:/AdminPage.qml", opener,
+                                               opener.doCallBackWord, "123")
+            var admin = findChild(opener, "AdminPage")
+            verify(admin !== null)
+            mouseClick(admin, 69 + 135, 571 + 50)
+            var menu = findChild(admin, "NetWorkConfigPage")
+            verify(menu !== null)
+            compare(menu.commonParam, "networkConfig")
+            compare(store.GetCommonParam(), 0)
+            admin.destroy()
+            tryVerify(function () { return findChild(opener, "AdminPage") === null }, 3000)
+        }
+
         function test_networkMenuOpensTheWiFiPageOnly() {
             Support.goDoWithParamAndCallbackFun("qrc:/NetWorkConfigPage.qml", opener,
                                                opener.doCallBackWord, "networkConfig")
