@@ -6,6 +6,7 @@
 #include "core/changeitemstate.h"
 #include "lanclient.h"
 #include "logcapture.h"
+#include "network/datasendrunning.h"
 #include "network/netengine.h"
 #include "network/nettransthread.h"
 #include "tempworkdir.h"
@@ -392,6 +393,13 @@ void LanEngineTest::runningOutOfDescriptorsOnlyPausesAccepting()
 {
     QVERIFY(start(1));
     QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
+    // A thread that starts makes its event dispatcher's wake-up descriptors
+    // and aborts when there are none: let every thread of the service be up
+    // before the descriptors run out.
+    for (netTransThread *trans : mEngine->transObjects())
+        QTRY_VERIFY(trans->thread()->eventDispatcher() != nullptr);
+    for (DataSendRunning *worker : mEngine->sessionWorkers())
+        QTRY_VERIFY(worker->eventDispatcher() != nullptr);
 
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);

@@ -13,8 +13,9 @@ namespace {
 
 const QString kProgram = QStringLiteral(KELVARA_PROGRAM);
 const QString kDemoRunDir = QStringLiteral(KELVARA_DEMO_RUN_DIR);
-// Long enough that a slow machine taps twice within one spell.
-const int kSpellMs = 8000;
+// Long enough that a slow machine (a sanitized build on a loaded CI runner
+// took more than 8 s) draws the main page, and taps twice, within one spell.
+const int kSpellMs = 20000;
 
 // The demo main page's background, and a point of it that no tile covers.
 const QColor kMainPageColour(QStringLiteral("#10161C"));
