@@ -720,8 +720,11 @@ void LanSessionTest::pushReachesEveryClientBehindItsQueuedFrames()
     const QByteArray content = LanService::fileBytes(2601);
     QVERIFY(writeFile("ui_utf_8.xml", content));
     mLan = std::make_unique<LanService>(folder(), 1);
+    QSignalSpy adopted(mLan->engine(), &netEngine::evt_NewClientConnected);
     LanClient downloading(mLan->port());
     LanClient idle(mLan->port());
+    // The push goes to the clients adopted when it is made.
+    QTRY_COMPARE(adopted.count(), 2);
     QVERIFY(downloading.send(startFrame(0x0105)));
     QCOMPARE(downloading.readFrames(4).size(), 4);
 
@@ -746,7 +749,7 @@ void LanSessionTest::pushReachesEveryClientBehindItsQueuedFrames()
         indexes << blockIndex(block);
     QCOMPARE(indexes, (QList<int>{0, 1, 2, 0, 1}));
 
-    const auto pushed = idle.readFrame();
+    const auto pushed = idle.readFrame(20000);
     QVERIFY(pushed.has_value());
     for (const LanReply &push : {frames.at(6), *pushed}) {
         QCOMPARE(push.command, 0x0302);
