@@ -25,8 +25,11 @@ constexpr qint64 kMs = 1000 * 1000;
 // pause after each round (the panel's are 2000 ms and 100 ticks).
 constexpr int kTickMs = 300;
 constexpr int kPauseTicks = 4;
-// Timers on a loaded machine fire late, never early.
-constexpr qint64 kEarly = 30 * kMs;
+// Timers on a loaded machine fire late, never early; but the peer stamps a
+// frame when it gets round to reading it, so a first frame read late makes
+// a gap look shorter than the panel made it. Half a tick still tells one
+// tick from none.
+constexpr qint64 kEarly = 150 * kMs;
 constexpr qint64 kLate = 1500 * kMs;
 
 constexpr uchar kRead = 0x13;
