@@ -5,6 +5,10 @@
 // (tests/support/tsanqtlocks.cpp): every lock, unlock and wait entry point it
 // interposes is used here, and one the sanitizer doesn't see, or sees in the
 // wrong mode, shows as a race on the plain counters and ends the test.
+// Queued signals, queued and blocking calls, posted events and deleteLater
+// hand what the sending thread wrote to the receiving one in the same way,
+// through the event queue's lock inside Qt, and a thread's end hands what
+// it wrote to QThread::wait and isFinished.
 
 #include "testmain.h"
 
@@ -12,9 +16,11 @@
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QRecursiveMutex>
+#include <QThread>
 #include <QWaitCondition>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -34,6 +40,43 @@ void onThreads(const std::function<void(int)> &body)
         t.join();
 }
 
+const auto kAskEvent = QEvent::Type(QEvent::User + 1);
+
+// Lives in a thread of its own: reads what the test wrote, answers with it.
+class Echo : public QObject
+{
+    Q_OBJECT
+public:
+    const long *payload = nullptr;
+    long seen = -1; // plain on purpose: only the hand-over orders it
+    std::atomic<long> *seenAtDestruction = nullptr;
+
+    ~Echo() override
+    {
+        if (seenAtDestruction != nullptr)
+            seenAtDestruction->store(*payload);
+    }
+
+    void onAsk()
+    {
+        seen = *payload;
+        emit answered();
+    }
+
+signals:
+    void ask();
+    void answered();
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != kAskEvent)
+            return QObject::event(event);
+        onAsk();
+        return true;
+    }
+};
+
 } // namespace
 
 class QtLocksTest : public QObject
@@ -46,6 +89,11 @@ private slots:
     void readWriteLockKeepsCountersExact();
     void waitHandsOverWhatWasWrittenBeforeTheWake_data();
     void waitHandsOverWhatWasWrittenBeforeTheWake();
+    void eventHandsOverWhatWasWrittenBeforeIt_data();
+    void eventHandsOverWhatWasWrittenBeforeIt();
+    void deleteLaterHandsOverWhatWasWrittenBeforeIt();
+    void threadEndHandsOverWhatTheThreadWrote_data();
+    void threadEndHandsOverWhatTheThreadWrote();
 };
 
 void QtLocksTest::mutexKeepsCountersExact_data()
@@ -215,6 +263,99 @@ void QtLocksTest::waitHandsOverWhatWasWrittenBeforeTheWake()
     second.join();
     QVERIFY(payloadRight);
     QCOMPARE(payload, long(kTurns));
+}
+
+void QtLocksTest::eventHandsOverWhatWasWrittenBeforeIt_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("queued signal") << "signal";
+    QTest::newRow("queued call") << "call";
+    QTest::newRow("blocking queued call") << "blocking";
+    QTest::newRow("posted event") << "event";
+}
+
+void QtLocksTest::eventHandsOverWhatWasWrittenBeforeIt()
+{
+    QFETCH(QString, how);
+    QThread thread;
+    thread.start();
+    long payload = 0;
+    auto *echo = new Echo;
+    echo->payload = &payload;
+    echo->moveToThread(&thread);
+    connect(echo, &Echo::ask, echo, &Echo::onAsk, Qt::QueuedConnection);
+    // The answer comes back to this thread as a queued signal in turn.
+    QObject here;
+    int answers = 0;
+    long answered = -1;
+    connect(echo, &Echo::answered, &here, [&] {
+        answered = echo->seen;
+        ++answers;
+    });
+
+    constexpr int kRounds = 50;
+    for (int n = 1; n <= kRounds; ++n) {
+        payload = n;
+        if (how == "signal") {
+            emit echo->ask();
+        } else if (how == "call") {
+            QMetaObject::invokeMethod(echo, [echo] { echo->onAsk(); }, Qt::QueuedConnection);
+        } else if (how == "blocking") {
+            QMetaObject::invokeMethod(echo, [echo] { echo->seen = *echo->payload + 1000; },
+                                      Qt::BlockingQueuedConnection);
+            // Written in the other thread, read here once the call returned.
+            QCOMPARE(echo->seen, n + 1000L);
+            continue;
+        } else {
+            QCoreApplication::postEvent(echo, new QEvent(kAskEvent));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answers, n, 20000);
+        QCOMPARE(answered, long(n));
+    }
+    QMetaObject::invokeMethod(echo, [echo] { delete echo; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    QVERIFY(thread.wait(20000));
+}
+
+void QtLocksTest::deleteLaterHandsOverWhatWasWrittenBeforeIt()
+{
+    QThread thread;
+    thread.start();
+    long payload = 0;
+    std::atomic<long> seenAtDestruction{-1};
+    auto *echo = new Echo;
+    echo->payload = &payload;
+    echo->seenAtDestruction = &seenAtDestruction;
+    echo->moveToThread(&thread);
+    payload = 7;
+    echo->deleteLater();
+    QTRY_COMPARE_WITH_TIMEOUT(seenAtDestruction.load(), 7L, 20000);
+    thread.quit();
+    QVERIFY(thread.wait(20000));
+}
+
+void QtLocksTest::threadEndHandsOverWhatTheThreadWrote_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("wait with a timeout") << "wait";
+    QTest::newRow("wait with a deadline") << "deadline";
+    QTest::newRow("isFinished") << "finished";
+}
+
+void QtLocksTest::threadEndHandsOverWhatTheThreadWrote()
+{
+    QFETCH(QString, how);
+    long written = 0;
+    QThread *thread = QThread::create([&written] { written = 42; });
+    thread->start();
+    if (how == "wait")
+        QVERIFY(thread->wait(20000));
+    else if (how == "deadline")
+        QVERIFY(thread->wait(QDeadlineTimer(20000)));
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), 20000);
+    QCOMPARE(written, 42L);
+    delete thread;
 }
 
 KELVARA_TEST_MAIN(QtLocksTest)
