@@ -123,9 +123,10 @@ void CodecPanelTest::lanPutFromAWorkerReachesTheBusAndTheReplyShowsIt()
         codec->m_object = "items";
         reply = codec->doGetProTobufData(codec->doCreateGetItemsAttrJson());
     });
-    QSignalSpy finished(worker, &QThread::finished);
+    // Waits serving events: the put goes to this thread and waits for it.
+    // (A signal spy on finished would be filled in the worker's thread.)
     worker->start();
-    QVERIFY(finished.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
     delete worker;
 
     QCOMPARE(mItems->GetItemLocalState(1, "0x0101"), 1);

@@ -596,9 +596,17 @@ void LanSessionTest::frameWrittenByteByByteGivesOneReply()
 void LanSessionTest::meetingIsHandedOnUnansweredAndItsCodeNeverLogged()
 {
     mLan = std::make_unique<LanService>(folder());
-    std::vector<std::unique_ptr<QSignalSpy>> spies;
-    for (DataSendRunning *worker : mLan->engine()->sessionWorkers())
-        spies.push_back(std::make_unique<QSignalSpy>(worker, &DataSendRunning::onAddMeetingSig));
+    // The workers emit in their own threads: what they say is brought to
+    // this thread by queued calls, not gathered by a spy in theirs.
+    QObject here;
+    QList<QList<QVariant>> heard;
+    for (DataSendRunning *worker : mLan->engine()->sessionWorkers()) {
+        connect(worker, &DataSendRunning::onAddMeetingSig, &here,
+                [&heard](const QString &theme, const QString &date, const QString &start,
+                         const QString &end, const QString &linkMan, const QString &code) {
+                    heard << QList<QVariant>{theme, date, start, end, linkMan, code};
+                });
+    }
     LanClient client(mLan->port());
     const QJsonObject meeting{{"theme", "Budget"},     {"date", "2024-02-10"},
                               {"start_time", "09:00"}, {"end_time", "10:30"},
@@ -609,12 +617,9 @@ void LanSessionTest::meetingIsHandedOnUnansweredAndItsCodeNeverLogged()
     QVERIFY(reply.has_value());
     checkGetReply(*reply, 0x0301);
 
-    QList<QVariant> emitted;
-    for (const auto &spy : spies) {
-        if (!spy->isEmpty())
-            emitted = spy->takeFirst();
-        QVERIFY(spy->isEmpty());
-    }
+    QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), 10000);
+    QCOMPARE(heard.size(), 1);
+    const QList<QVariant> emitted = heard.constFirst();
     QCOMPARE(emitted, (QList<QVariant>{"Budget", "2024-02-10", "09:00", "10:30", "Lin", "864213"}));
     QVERIFY(!mLog->containsText("864213"));
 }
