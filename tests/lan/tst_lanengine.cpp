@@ -401,13 +401,6 @@ void LanEngineTest::runningOutOfDescriptorsOnlyPausesAccepting()
     for (DataSendRunning *worker : mEngine->sessionWorkers())
         QTRY_VERIFY(worker->eventDispatcher() != nullptr);
 
-    // Each thread of the engine has made its event dispatcher, and so its
-    // descriptors, before the descriptors run out.
-    for (netTransThread *trans : mEngine->transObjects())
-        QTRY_VERIFY(trans->thread()->eventDispatcher() != nullptr);
-    for (DataSendRunning *worker : mEngine->sessionWorkers())
-        QTRY_VERIFY(worker->eventDispatcher() != nullptr);
-
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
     int highest = 0;
