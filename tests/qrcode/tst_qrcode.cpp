@@ -9,12 +9,12 @@
 #include "logcapture.h"
 #include "network/panelinfo.h"
 #include "network/qtenetworkmanager.h"
+#include "qrdecode.h"
 #include "tempworkdir.h"
 #include "testmain.h"
 #include "ui/imageprovider.h"
 #include "ui/showimage.h"
 
-#include <QPainter>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -105,33 +105,6 @@ bool finderPatternAt(const QStringList &matrix, int left, int top)
     return true;
 }
 
-// What zbarimg reads from the image, padded first with a white border of
-// 40 pixels (at least 4 modules: the panel's code has no quiet zone).
-QString zbarText(const QImage &code, QString *error)
-{
-    QImage padded(code.width() + 80, code.height() + 80, QImage::Format_RGB32);
-    padded.fill(Qt::white);
-    QPainter(&padded).drawImage(40, 40, code);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("code.png"));
-    if (!padded.save(file)) {
-        *error = QStringLiteral("cannot write ") + file;
-        return {};
-    }
-    QProcess process;
-    process.start(QStringLiteral("zbarimg"), {"--raw", "-q", "-Sdisable", "-Sqrcode.enable", file});
-    if (!process.waitForFinished(60000)) {
-        *error = QStringLiteral("zbarimg did not run");
-        return {};
-    }
-    QByteArray out = process.readAllStandardOutput();
-    if (out.endsWith('\n'))
-        out.chop(1);
-    if (process.exitCode() != 0)
-        *error = QStringLiteral("zbarimg exit code %1").arg(process.exitCode());
-    return QString::fromUtf8(out);
-}
-
 } // namespace
 
 class QrCodeTest : public QObject
@@ -218,7 +191,7 @@ void QrCodeTest::decodedImageGivesExactlyTheText()
     const QImage image = ShowImage::createQRCode(text);
     QCOMPARE(image.width(), 200);
     QString error;
-    const QString decoded = zbarText(image, &error);
+    const QString decoded = readQrCode(image, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(decoded, text);
 }
@@ -264,7 +237,7 @@ void QrCodeTest::firstPollMakesTheImageOfThePanelInfo()
     const QString json = panelInfoText("192.168.1.20");
     QVERIFY(mLog->contains("strJson = " + json));
     QString error;
-    QCOMPARE(zbarText(mShow->provider()->image(), &error), json);
+    QCOMPARE(readQrCode(mShow->provider()->image(), &error), json);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
@@ -284,7 +257,7 @@ void QrCodeTest::sameAddressMakesNoImageAndNewAddressMakesOne()
     QCOMPARE(mLog->lines().filter("strJson = ").size(), 1);
     QVERIFY(mLog->contains("ip = 172.16.4.9, localAddress = 192.168.1.20"));
     QString error;
-    QCOMPARE(zbarText(mShow->provider()->image(), &error), panelInfoText("172.16.4.9"));
+    QCOMPARE(readQrCode(mShow->provider()->image(), &error), panelInfoText("172.16.4.9"));
 }
 
 void QrCodeTest::completedStatePollsOnlyOnChange()

@@ -6,12 +6,14 @@
 #include "demo/placeholder.h"
 #include "fakeprograms.h"
 #include "logcapture.h"
+#include "qrdecode.h"
 #include "tempworkdir.h"
 #include "testmain.h"
 #include "ui/showimage.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QQmlContext>
@@ -184,6 +186,21 @@ void KelvaraRig::startLogCapture()
 QStringList KelvaraRig::loggedLines() const
 {
     return mLog ? mLog->lines() : QStringList();
+}
+
+void KelvaraRig::uninstallFakeProgram(const QString &name)
+{
+    if (runFakes())
+        runFakes()->uninstall(name);
+}
+
+QString KelvaraRig::decodeQrCode(const QString &imageFile) const
+{
+    QString error;
+    const QString text = readQrCode(QImage(imageFile), &error);
+    if (!error.isEmpty())
+        std::fprintf(stderr, "QML test rig: %s\n", qPrintable(error));
+    return text;
 }
 
 QmlTestSetup::QmlTestSetup(const QStringList &bundles, const QString &configFile)

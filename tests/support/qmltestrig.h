@@ -47,10 +47,16 @@
 //   program the test has not faked counts as one that can't be started.
 //   KelvaraRig.installFakeProgram(name) puts a fake in place (it prints
 //   nothing and exits 0), fakeProgramCalls(name) lists the argv of each of
-//   its starts (argv[0] its name). fakeProgramAnswer(name, pattern, out,
-//   exitCode) makes it print out when its arguments match the pattern (the
-//   rules of FakePrograms::answer), clearFakeProgramRules(name) drops its
-//   rules and clearFakeProgramCalls() forgets the starts so far.
+//   its starts (argv[0] its name; "" lists the starts of every fake, in
+//   order). fakeProgramAnswer(name, pattern, out, exitCode) makes it
+//   print out when its arguments match the pattern (the rules of
+//   FakePrograms::answer), clearFakeProgramRules(name) drops its rules,
+//   clearFakeProgramCalls() forgets the starts so far and
+//   uninstallFakeProgram(name) takes the fake away again, so the program
+//   can't be started;
+// - decodeQrCode(file) reads an image file (a TestCase.grabImage saved
+//   there), pads it with a white border and gives the text that zbarimg
+//   reads from it ("" when it reads none);
 // - KelvaraRig.runTimerScan() runs one scan of the real timer engine (which
 //   fires due timers and removes one expired dated timer);
 //   KelvaraRig.timerActions(index) lists the device actions of a timer
@@ -108,6 +114,8 @@ public:
     Q_INVOKABLE void clearFakeProgramCalls();
     Q_INVOKABLE void startLogCapture();
     Q_INVOKABLE QStringList loggedLines() const;
+    Q_INVOKABLE void uninstallFakeProgram(const QString &name);
+    Q_INVOKABLE QString decodeQrCode(const QString &imageFile) const;
 
 private:
     QString mWorkDir;

@@ -1,0 +1,143 @@
+// Sets the panel's date and time with six steppers that start at the
+// current local time. The clock is set when the page closes, and only when
+// the steppers show another moment than they did at the opening: setting it
+// to the values read at the opening would put the clock and the hardware
+// clock back by the time the page was open.
+import QtQuick 2.12
+import ItemState 1.0
+
+Rectangle {
+    id: timeSetupRect
+    objectName: "TimeSetupPage"
+    width: 720
+    height: 720
+    color: "transparent"
+
+    property var commonParam: ""
+    property var parentPage: null
+    // The date text of the steppers at the opening.
+    property string openedDate: ""
+
+    signal callBack(string msg, string source, string pageName)
+
+    ItemState {
+        id: itobj
+    }
+
+    // year-month-day hour:minute:second, two-digit values without a leading
+    // zero, the year with all four digits.
+    function dateText() {
+        return year.getSetupValue() + "-" + month.getSetupValue() + "-" + day.getSetupValue()
+                + " " + hour.getSetupValue() + ":" + minute.getSetupValue() + ":"
+                + second.getSetupValue()
+    }
+
+    // After the year or the month moved: the day stays within the month.
+    function fitDay() {
+        day.maxDays = itobj.GetMonthDays(year.value, month.value)
+        if (day.value > day.maxDays)
+            day.setValue(day.maxDays)
+    }
+
+    function close() {
+        var date = dateText()
+        if (date !== openedDate) {
+            console.log("date = " + date)
+            itobj.UpdateSystemDate(date)
+        }
+        timeSetupRect.destroy()
+    }
+
+    Component.onCompleted: {
+        var now = new Date()
+        year.setDigits(Qt.formatDateTime(now, "yyyy"))
+        month.setDigits(Qt.formatDateTime(now, "MM"))
+        day.setDigits(Qt.formatDateTime(now, "dd"))
+        hour.setDigits(Qt.formatDateTime(now, "hh"))
+        minute.setDigits(Qt.formatDateTime(now, "mm"))
+        second.setDigits(Qt.formatDateTime(now, "ss"))
+        day.maxDays = itobj.GetMonthDays(year.value, month.value)
+        openedDate = dateText()
+    }
+
+    Image {
+        anchors.fill: parent
+        source: "private_admin_bg.png"
+    }
+
+    MouseArea {
+        anchors.fill: parent
+    }
+
+    ClickButton {
+        objectName: "returnButton"
+        x: 0
+        y: 0
+        width: 170
+        height: 170
+        nomal_Image: "private_return_normal.png"
+        hover_Image: "private_return_focus.png"
+        press_Image: "private_return_focus.png"
+        onClicked: timeSetupRect.close()
+    }
+
+    Image {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 68
+        source: "private_date_and_time_settings_title.png"
+    }
+
+    Image { x: 47; y: 263; source: "private_date.png" }
+
+    TimeSetCommonPage {
+        id: year
+        objectName: "year"
+        type: 0
+        x: 175
+        y: 147
+        onDataChenged: timeSetupRect.fitDay()
+    }
+    Image { x: 302; y: 257; source: "private_year.png" }
+
+    TimeSetCommonPage {
+        id: month
+        objectName: "month"
+        x: 365
+        y: 147
+        onDataChenged: timeSetupRect.fitDay()
+    }
+    Image { x: 462; y: 257; source: "private_month.png" }
+
+    TimeSetCommonPage {
+        id: day
+        objectName: "day"
+        x: 547
+        y: 147
+    }
+    Image { x: 644; y: 257; source: "private_day.png" }
+
+    Image { x: 47; y: 547; source: "private_time.png" }
+
+    TimeSetCommonPage {
+        id: hour
+        objectName: "hour"
+        x: 175
+        y: 433
+    }
+    Image { x: 316; y: 538; source: "private_semicolon.png" }
+
+    TimeSetCommonPage {
+        id: minute
+        objectName: "minute"
+        x: 365
+        y: 433
+    }
+    Image { x: 503; y: 538; source: "private_semicolon.png" }
+
+    TimeSetCommonPage {
+        id: second
+        objectName: "second"
+        x: 547
+        y: 433
+    }
+}
