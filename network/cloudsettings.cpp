@@ -108,9 +108,10 @@ CloudSettings CloudSettings::load(const QString &fileName)
     if (!missing.isEmpty())
         warn(QStringLiteral("%1 lacks %2, the cloud connection stays off")
                  .arg(fileName, missing.join(QLatin1String(", "))));
+    // The broker is a public host whose name has to resolve for the session
+    // anyway: without a host of its own, its lookup is the Internet test.
     if (s.reachabilityHost.isEmpty())
-        warn(QStringLiteral("%1 lacks reachabilityhost, the panel does not test its Internet access")
-                 .arg(fileName));
+        s.reachabilityHost = s.brokerHost;
     // The scope becomes a path segment of the registration address.
     bool scopeOk = true;
     if (!s.accountScope.isEmpty() && !isLettersAndDigits(s.accountScope)) {

@@ -10,8 +10,8 @@
 //
 // Keys: brokerhost, brokerport (1883 when absent), username, password,
 // resthost, restport (443 when absent), accountscope, cafile (optional: PEM
-// certificates trusted beside the system's), reachabilityhost. Lines that are
-// empty or start with "#" are skipped.
+// certificates trusted beside the system's), reachabilityhost (the broker
+// host when absent). Lines that are empty or start with "#" are skipped.
 
 #include <QString>
 

@@ -70,13 +70,15 @@ void CloudSettingsTest::completeFileIsReadKeyByKey()
 void CloudSettingsTest::optionalKeysTakeTheirDefaults()
 {
     TempWorkDir dir;
-    QByteArray text = withoutLine(withoutLine(kComplete, "brokerport"), "cafile");
+    QByteArray text = withoutLine(
+        withoutLine(withoutLine(kComplete, "brokerport"), "cafile"), "reachabilityhost");
     QVERIFY(dir.writeFile(QStringLiteral("cloud.conf"), text));
     const CloudSettings s = CloudSettings::load();
     QVERIFY(s.complete);
     QCOMPARE(s.brokerPort, quint16(1883));
     QCOMPARE(s.restPort, quint16(443));
     QVERIFY(s.caFile.isEmpty());
+    QCOMPARE(s.reachabilityHost, QStringLiteral("broker.cloud.test"));
 }
 
 void CloudSettingsTest::windowsLineEndsAreRead()
