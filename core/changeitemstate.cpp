@@ -8,10 +8,13 @@
 #include "devices/devicesmanager.h"
 #include "network/qmqttclientandregistedeviceconfig.h"
 #include "network/qtenetworkmanager.h"
+#include "network/tcpservermanager.h"
+#include "network/udpserver.h"
 #include "ui/date.h"
 
 #include <QDebug>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QQmlEngine>
 
 #include <atomic>
@@ -26,6 +29,11 @@ const char kItemOff[] = "off";
 
 // wpa_supplicant's state of a joined network.
 const char kWifiCompleted[] = "COMPLETED";
+// States of a link that is gone or on its way down: the cloud session is
+// dropped when a reachability check finds one of them.
+const char *const kWifiDownStates[] = {"DISCONNECTED", "INACTIVE", "4WAY_HANDSHAKE"};
+// Unchanged polls counted before dhcpcd runs again (on the next one).
+const int kUnchangedPollsBeforeDhcp = 3;
 // Keys of a scan row.
 const char kRowName[] = "name";
 const char kRowSignal[] = "signal";
@@ -103,8 +111,8 @@ ChangeItemState::ChangeItemState()
     mComManager = comManager::GetInstance();
     mNetManager = QTENetworkManager::Instance();
     mMqttConfig = QMqttClientAndRegisteDeviceConfig::GetInstance();
-    // sigLookUpHostResult is connected to CheckNetWorkResult here once the
-    // network bring-up has it.
+    connect(this, &ChangeItemState::sigLookUpHostResult, this,
+            &ChangeItemState::CheckNetWorkResult);
 
     // The manager emits from the Wi-Fi thread for its poll (the relay is then
     // queued to this object's thread) and from the GUI thread for what the
@@ -597,3 +605,105 @@ QString ChangeItemState::GetWiFiSsid() { return mConfig->getWiFiSsid(); }
 void ChangeItemState::SetWiFiSsid(const QString &ssid) { mConfig->setWiFiSsid(ssid); }
 QString ChangeItemState::GetWiFiPassword() { return mConfig->getWiFiPassword(); }
 void ChangeItemState::SetWiFiPassword(const QString &password) { mConfig->setWiFiPassword(password); }
+
+// ---- Network bring-up ----
+
+void ChangeItemState::wifiStatusChanged(const QString &status)
+{
+    QMqttClientAndRegisteDeviceConfig *const bringUp = mMqttConfig;
+    const QString address = mNetManager->doGetCurIpAddress();
+    const bool completed = status == QLatin1String(kWifiCompleted);
+    const QString changeLine = QStringLiteral("isDoConnectWork = ") + bringUp->isDoConnectWork
+        + QStringLiteral(", states = ") + status;
+
+    if (status == bringUp->isDoConnectWork && address == bringUp->m_lastIpAddress) {
+        if (bringUp->m_unchangedPollCount < kUnchangedPollsBeforeDhcp) {
+            ++bringUp->m_unchangedPollCount;
+            return;
+        }
+        // Joined but still without an address: ask for a lease again.
+        if (completed && address.isEmpty()) {
+            qDebug().noquote() << changeLine;
+            mNetManager->doUpdateDHCP();
+            bringUp->m_unchangedPollCount = 0;
+        }
+        return;
+    }
+
+    if (!completed) {
+        mMqttConfig->mqttClient()->doDisConnectQMqtt();
+    } else if (!address.isEmpty()) {
+        // Both are made on their first call only and then run for good.
+        TcpServerManager::GetInstance();
+        UDPServer::GetInstance();
+    }
+    qDebug().noquote() << changeLine;
+    bringUp->isDoConnectWork = status;
+    bringUp->m_lastIpAddress = address;
+}
+
+void ChangeItemState::onNetWorkSlot()
+{
+    qDebug() << "===============onNetWorkSlot===============";
+    if (mMqttConfig->isDoConnectWork == QLatin1String(kWifiCompleted))
+        checkNetWorkOnline();
+}
+
+void ChangeItemState::checkNetWorkOnline()
+{
+    const CloudSettings &cloud = mMqttConfig->cloudSettings();
+    // Reachability only matters for the cloud session, which can't start
+    // without its settings.
+    if (!cloud.complete || cloud.reachabilityHost.isEmpty()) {
+        qDebug() << "No cloud settings: no reachability check";
+        return;
+    }
+    QHostInfo::lookupHost(cloud.reachabilityHost, this, &ChangeItemState::onLookupHost);
+}
+
+void ChangeItemState::onLookupHost(const QHostInfo &host)
+{
+    if (host.error() == QHostInfo::NoError) {
+        emit sigLookUpHostResult(true);
+        return;
+    }
+    qDebug().noquote() << "Lookup failed:" << host.errorString();
+    emit sigLookUpHostResult(false);
+}
+
+void ChangeItemState::CheckNetWorkResult(bool ret)
+{
+    if (ret)
+        DoInitConnectConfig();
+}
+
+void ChangeItemState::DoInitConnectConfig()
+{
+    if (mMqttConfig->mqttClient()->connectState()
+        != QLatin1String(QMqttClientClass::kStateDisconnected))
+        return;
+    const QString state = mMqttConfig->isDoConnectWork;
+    qDebug().noquote() << QStringLiteral("============== isDoConnectWork = ") + state;
+    if (state == QLatin1String(kWifiCompleted)) {
+        mMqttConfig->doConnectMqtt();
+        mMqttConfig->doUserLoginAndRegisteDevice();
+        return;
+    }
+    for (const char *down : kWifiDownStates) {
+        if (state == QLatin1String(down)) {
+            mMqttConfig->doDisConnectMqtt();
+            return;
+        }
+    }
+}
+
+void ChangeItemState::onNetWorkOnlineStates(bool isOnline)
+{
+    const auto text = [](bool value) { return QLatin1String(value ? "true" : "false"); };
+    qDebug().noquote() << QStringLiteral("#####isOnline = ") + text(isOnline);
+    if (isOnline == mMqttConfig->isNetworkOnline)
+        return;
+    qDebug().noquote() << QStringLiteral("$$$$$$$isNetworkOnline = ")
+            + text(mMqttConfig->isNetworkOnline);
+    mMqttConfig->isNetworkOnline = isOnline;
+}

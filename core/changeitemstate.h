@@ -243,15 +243,6 @@ public:
     QString GetWiFiPassword();
     Q_INVOKABLE void SetWiFiPassword(const QString &password);
 
-    // ---- Network bring-up (slots below) ----
-    void wifiStatusChanged(const QString &status);
-    void onNetWorkSlot();
-    void checkNetWorkOnline();
-    void onLookupHost(const QHostInfo &host);
-    void CheckNetWorkResult(bool ret);
-    void DoInitConnectConfig();
-    void onNetWorkOnlineStates(bool isOnline);
-
     // ---- System commands ----
     // Sets the system clock (date -s with the text as one argument), then
     // copies it into the hardware clock (hwclock -w), then syncs, each after
@@ -295,6 +286,29 @@ signals:
     void upDataTimerListSignal();
 
 public slots:
+    // ---- Network bring-up, driven by the bundle's main page. Its state
+    // (last Wi-Fi state and address, the unchanged-poll count, the online
+    // flag) lives in the MQTT coordinator, so every instance sees the same.
+    // ----
+    // Each Wi-Fi state the page hears. On a change: a state other than
+    // "COMPLETED" drops MQTT; "COMPLETED" with an address starts the LAN
+    // service and discovery (once per process). While "COMPLETED" stays
+    // without an address, dhcpcd runs on every fourth unchanged call.
+    void wifiStatusChanged(const QString &status);
+    // With the last state "COMPLETED", looks the reachability host up; its
+    // success leads to DoInitConnectConfig.
+    void onNetWorkSlot();
+    void onLookupHost(const QHostInfo &host);
+    // Connected to sigLookUpHostResult: a reachable Internet brings the
+    // cloud session up.
+    void CheckNetWorkResult(bool ret);
+    // Only while MQTT is "disConnect": with the last state "COMPLETED",
+    // connects MQTT and logs in to the cloud (the login leads to the
+    // registration); with "DISCONNECTED", "INACTIVE" or "4WAY_HANDSHAKE"
+    // drops MQTT.
+    void DoInitConnectConfig();
+    void onNetWorkOnlineStates(bool isOnline);
+
     void SystemSignalItemstatusChanged(const QString &itid, int status);
     // Books a meeting with its start and end timers and the meeting devices;
     // nothing when ten meetings are booked already.
@@ -303,6 +317,10 @@ public slots:
                                 const QString &m_linkMan, const QString &m_code);
 
 private:
+    // Starts the name lookup of the reachability host; its result comes
+    // back to onLookupHost in this object's thread.
+    void checkNetWorkOnline();
+
     ReadWriteConfig *mConfig = nullptr;
     pannelstatus *mPannelStatus = nullptr;
     devicesManager *mDevRegistry = nullptr;

@@ -16,7 +16,6 @@
 #include "network/udpserverthread.h"
 #include "tempworkdir.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkDatagram>
@@ -39,16 +38,6 @@ QByteArray expectedReply(const char *ip, bool registered = false)
         + R"("device_id":"0200000000aa","ip":")" + ip + R"(","isbound":false,)"
         + R"("isregister":)" + (registered ? "true" : "false")
         + R"(,"model":"4827","port":"8666"})";
-}
-
-// Something listens on the UDP port (this namespace's /proc/net/udp).
-bool udpPortBound(quint16 port)
-{
-    QFile table(QStringLiteral("/proc/net/udp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0') + ' ';
-    return table.readAll().contains(local);
 }
 
 } // namespace

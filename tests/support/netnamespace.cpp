@@ -1,5 +1,6 @@
 #include "netnamespace.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <cstdio>
@@ -63,4 +64,13 @@ bool runIp(const QStringList &arguments, QString *error)
         *error = QStringLiteral("ip %1: %2").arg(arguments.join(' '),
                                                  QString::fromLocal8Bit(ip.readAll()));
     return false;
+}
+
+bool udpPortBound(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0') + ' ';
+    return table.readAll().contains(local);
 }

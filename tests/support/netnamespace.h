@@ -33,6 +33,10 @@ void kelvaraEnterNetworkNamespace(int argc, char *argv[], const char *setup);
 // reason in *error, when it fails.
 bool runIp(const QStringList &arguments, QString *error = nullptr);
 
+// Something is bound to the UDP port in the current namespace (read from
+// /proc/net/udp).
+bool udpPortBound(quint16 port);
+
 #define KELVARA_NETNS_TEST_MAIN(AppClass, TestObject, setup)                                       \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
