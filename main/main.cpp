@@ -13,6 +13,10 @@
 
 #include <QByteArray>
 #include <QDebug>
+#include <QList>
+#include <QMetaType>
+#include <QPair>
+#include <QSslError>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -47,10 +51,22 @@ ScreenSaveOptions screenSaveOptions()
     return options;
 }
 
+// Every QNetworkAccessManager registers these types with their converters
+// as it is made, and two are made at once during start-up: the cloud
+// client's in this thread and the sound cache's, which loads the key click
+// in a thread of its own. Registered here, before any thread, neither of
+// them registers a converter a second time.
+void registerSharedTypes()
+{
+    qRegisterMetaType<QList<QSslError>>();
+    qRegisterMetaType<QList<QPair<QByteArray, QByteArray>>>();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    registerSharedTypes();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QGuiApplication app(argc, argv);
 
