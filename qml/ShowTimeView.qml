@@ -108,8 +108,10 @@ Item {
         y: 43
         width: 144
         height: 75
-        nomal_Image: "private_off.png"
-        press_Image: "private_on.png"
+        // The Wi-Fi switch's rule: "private_on.png" at rest, its pressed
+        // image "private_off.png" while the timer is on.
+        nomal_Image: "private_on.png"
+        press_Image: "private_off.png"
         state: row.switchStates ? "press" : "nomal"
         onClicked: {
             row.switchStates = state === "press"

@@ -79,10 +79,10 @@ Item {
             verify(findChild(page, "separation").visible)
 
             var switchFace = findChild(row(0), "switchButton").face
-            compare(Rig.imageName(switchFace.source), "private_off.png")
+            compare(Rig.imageName(switchFace.source), "private_on.png")
             tapSwitch(0)
             compare(store.GetTimerState(2), true)
-            tryCompare(switchFace, "source", "qrc:/private_on.png", 3000)
+            tryCompare(switchFace, "source", "qrc:/private_off.png", 3000)
             compare(store.GetTimerState(0), true)
             compare(store.GetTimerState(1), true)
             tapSwitch(0)
@@ -195,7 +195,7 @@ Item {
             store.AddTimer(1, 0, 0, "clock", "2018-12-18", "21:30", "3:4", false)
             openList()
             compare(rowCount(), 2)
-            compare(Rig.imageName(findChild(row(0), "switchButton").face.source), "private_off.png")
+            compare(Rig.imageName(findChild(row(0), "switchButton").face.source), "private_on.png")
             // The second row's timer is being looked at.
             store.SetCurTimerIndex(2)
 
@@ -211,8 +211,8 @@ Item {
             compare(store.GetTimerState(0), false)
             // An enabled timer's row opens with its switch on.
             page.fillList()
-            compare(Rig.imageName(findChild(row(1), "switchButton").face.source), "private_on.png")
-            compare(Rig.imageName(findChild(row(0), "switchButton").face.source), "private_off.png")
+            compare(Rig.imageName(findChild(row(1), "switchButton").face.source), "private_off.png")
+            compare(Rig.imageName(findChild(row(0), "switchButton").face.source), "private_on.png")
             compare(store.GetTimerTime(1), "21:30")
             tapRow(1)
             compare(store.GetCurTimerIndex(), 1)
