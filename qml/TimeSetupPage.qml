@@ -1,8 +1,10 @@
 // Sets the panel's date and time with six steppers that start at the
 // current local time. The clock is set when the page closes, and only when
-// the steppers show another moment than they did at the opening: setting it
-// to the values read at the opening would put the clock and the hardware
-// clock back by the time the page was open.
+// a stepper shows another value than it did at the opening. The fields the
+// person changed take the steppers' values; the others follow the clock at
+// the moment the page closes, so a page left open for a while never sets
+// the clock back by that while (a changed day keeps the current time of
+// day, a changed minute the current seconds).
 import QtQuick 2.12
 import ItemState 1.0
 
@@ -15,8 +17,8 @@ Rectangle {
 
     property var commonParam: ""
     property var parentPage: null
-    // The date text of the steppers at the opening.
-    property string openedDate: ""
+    // The steppers' values at the opening, year first.
+    property var openedValues: []
 
     signal callBack(string msg, string source, string pageName)
 
@@ -24,12 +26,30 @@ Rectangle {
         id: itobj
     }
 
+    function steppers() {
+        return [year, month, day, hour, minute, second]
+    }
+
     // year-month-day hour:minute:second, two-digit values without a leading
-    // zero, the year with all four digits.
+    // zero, the year with all four digits; empty when no stepper changed.
     function dateText() {
-        return year.getSetupValue() + "-" + month.getSetupValue() + "-" + day.getSetupValue()
-                + " " + hour.getSetupValue() + ":" + minute.getSetupValue() + ":"
-                + second.getSetupValue()
+        var now = new Date()
+        var clock = [now.getFullYear(), now.getMonth() + 1, now.getDate(), now.getHours(),
+                     now.getMinutes(), now.getSeconds()]
+        var fields = steppers()
+        var values = []
+        var changed = false
+        for (var i = 0; i < fields.length; ++i) {
+            var own = fields[i].value !== openedValues[i]
+            changed = changed || own
+            values.push(own ? fields[i].value : clock[i])
+        }
+        if (!changed)
+            return ""
+        // A day set on the page stays within the month the clock ends up in.
+        values[2] = Math.min(values[2], itobj.GetMonthDays(values[0], values[1]))
+        return ("000" + values[0]).slice(-4) + "-" + values[1] + "-" + values[2] + " " + values[3]
+                + ":" + values[4] + ":" + values[5]
     }
 
     // After the year or the month moved: the day stays within the month.
@@ -41,7 +61,7 @@ Rectangle {
 
     function close() {
         var date = dateText()
-        if (date !== openedDate) {
+        if (date !== "") {
             console.log("date = " + date)
             itobj.UpdateSystemDate(date)
         }
@@ -57,7 +77,7 @@ Rectangle {
         minute.setDigits(Qt.formatDateTime(now, "mm"))
         second.setDigits(Qt.formatDateTime(now, "ss"))
         day.maxDays = itobj.GetMonthDays(year.value, month.value)
-        openedDate = dateText()
+        openedValues = steppers().map(function (stepper) { return stepper.value })
     }
 
     Image {

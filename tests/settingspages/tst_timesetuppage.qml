@@ -1,7 +1,8 @@
 // The date and time page on a wall clock stopped at 2018-05-01 08:05:08
 // (Asia/Shanghai): its steppers tapped where a finger taps them, the day
 // kept within the month, and the clock set through the fake date, hwclock
-// and sync only when the page closes on another moment than it opened on.
+// and sync only when a stepper was changed, with the changed fields from
+// the steppers and the others from the clock at the moment the page closes.
 import QtQuick 2.12
 import QtTest 1.2
 import ItemState 1.0
@@ -63,6 +64,7 @@ Item {
         }
 
         function cleanup() {
+            KelvaraRig.setWallClock("2018-05-01 08:05:08")
             if (findChild(opener, "AdminPage") !== null)
                 menu.destroy()
             tryVerify(function () { return opener.children.length === 0 }, 3000)
@@ -137,6 +139,37 @@ Item {
             compare(shownDate(), "2018-05-01 08:05:08")
             closePage()
             // The clock would be set in the background: give it time to show.
+            wait(1000)
+            compare(clockCalls(), before)
+        }
+
+        // The page stays open while the clock runs on 90 s.
+        function test_fieldsLeftAloneFollowTheClock_data() {
+            return [
+                { tag: "day", steps: [["day", true]], date: "2018-5-2 8:6:38" },
+                { tag: "month", steps: [["month", false]], date: "2018-4-1 8:6:38" },
+                { tag: "hour", steps: [["hour", true]], date: "2018-5-1 9:6:38" },
+                { tag: "minute", steps: [["minute", true, 2]], date: "2018-5-1 8:7:38" },
+                { tag: "second", steps: [["second", true]], date: "2018-5-1 8:6:9" },
+                { tag: "day and hour", steps: [["day", false], ["hour", false]],
+                  date: "2018-5-31 7:6:38" }
+            ]
+        }
+
+        function test_fieldsLeftAloneFollowTheClock(data) {
+            var before = clockCalls()
+            for (var i = 0; i < data.steps.length; ++i)
+                step(data.steps[i][0], data.steps[i][1], data.steps[i][2])
+            KelvaraRig.setWallClock("2018-05-01 08:06:38")
+            closePage()
+            tryVerify(function () { return clockCalls() >= before + 3 }, 20000)
+            compare(KelvaraRig.fakeProgramCalls("")[before], ["date", "-s", data.date])
+        }
+
+        function test_unchangedPageLeavesARunningClockAlone() {
+            var before = clockCalls()
+            KelvaraRig.setWallClock("2018-05-01 08:06:38")
+            closePage()
             wait(1000)
             compare(clockCalls(), before)
         }

@@ -151,6 +151,13 @@ void KelvaraRig::removeTimers()
         store->deleteControlTimer(i);
 }
 
+void KelvaraRig::setWallClock(const QString &localTime)
+{
+    // libfaketime reads the variable again at every clock read when its
+    // cache is off.
+    qputenv("FAKETIME", localTime.toLatin1());
+}
+
 void KelvaraRig::expectLogMessage(const QString &pattern)
 {
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(pattern));

@@ -63,6 +63,9 @@
 //   ({deviceIndex, itemid, status, itemattr, currentState} each);
 //   KelvaraRig.removeTimers() empties the timer list through the store's
 //   removal, so that the next test case starts without timers.
+// - KelvaraRig.setWallClock("yyyy-MM-dd hh:mm:ss") moves the wall clock
+//   that libfaketime shows the process to that local time (a test with
+//   FAKETIME and "FAKETIME_NO_CACHE=1" in its ENV sees it at once).
 // - KelvaraRig.expectLogMessage(pattern): a debug line matching the regular
 //   expression must be logged before the test function ends, or it fails.
 // - KelvaraRig.startLogCapture() starts keeping the process's log (every
@@ -107,6 +110,7 @@ public:
     Q_INVOKABLE void runTimerScan();
     Q_INVOKABLE QVariantList timerActions(int index) const;
     Q_INVOKABLE void removeTimers();
+    Q_INVOKABLE void setWallClock(const QString &localTime);
     Q_INVOKABLE void expectLogMessage(const QString &pattern);
     Q_INVOKABLE void fakeProgramAnswer(const QString &name, const QString &argsPattern,
                                        const QString &out, int exitCode = 0);
