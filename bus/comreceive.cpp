@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstring>
 
 // This file uses only comManager's inline accessors, so the parser can be
 // built on its own (the fuzz target links it without the rest of the bus).
@@ -124,20 +125,44 @@ void comReceive::parseByte(uchar byte)
         mCount = 0;
         mState = Collect;
         if (mLength == 0) {
-            processdata(mBuffer);
             mState = Hunt;
+            frameComplete();
         }
         break;
     case Collect:
         mBuffer[3 + mCount] = byte;
         ++mCount;
         if (mCount == mLength) {
-            processdata(mBuffer);
             mState = Hunt;
             mCount = 0;
+            frameComplete();
         }
         break;
     }
+}
+
+void comReceive::frameComplete()
+{
+    const bool intact = checkByteMatches(mBuffer);
+    processdata(mBuffer);
+    if (intact)
+        return;
+    // A board cut off in the middle of a frame: the frame it sends next
+    // fills the rest of the buffer, so its start lies among the bytes just
+    // collected. The hunt goes on from the byte after the bad frame's "V".
+    // Each pass starts further on, so this never recurses deeper than the
+    // buffer is long.
+    uchar collected[BusFrame::kBufferSize];
+    const int size = mBuffer[BusFrame::kOffsetLength] + 3;
+    memcpy(collected, mBuffer, size_t(size));
+    for (int i = 1; i < size; ++i)
+        parseByte(collected[i]);
+}
+
+bool comReceive::checkByteMatches(const uchar *frame)
+{
+    const int length = frame[BusFrame::kOffsetLength];
+    return crc8_verify(frame, uchar(length + 2)) == frame[length + 2];
 }
 
 void comReceive::processdata(uchar *frame)
@@ -146,7 +171,7 @@ void comReceive::processdata(uchar *frame)
     if (length > BusFrame::kMaxLength)
         return;
 
-    if (crc8_verify(frame, uchar(length + 2)) != frame[length + 2]) {
+    if (!checkByteMatches(frame)) {
         qDebug() << "crc err !\n";
         return;
     }

@@ -46,6 +46,9 @@ private:
     enum ParserState { Hunt = 0, Header1 = 1, Header2 = 2, Collect = 3 };
 
     void parseByte(uchar byte);
+    // A whole frame is in the buffer: dispatch it, or hunt again inside it.
+    void frameComplete();
+    static bool checkByteMatches(const uchar *frame);
     void portFailed(const char *line);
 
     comManager *mManager;

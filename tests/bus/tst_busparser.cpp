@@ -39,6 +39,8 @@ private slots:
     void relayFrameInPiecesGivesOneUpdate_data();
     void relayFrameInPiecesGivesOneUpdate();
     void badCheckByteIsLoggedAndNextFrameStillFound();
+    void framesAfterACutOffFrameAreAllTaken_data();
+    void framesAfterACutOffFrameAreAllTaken();
     void secondHeaderLetterRestartsTheHeader();
     void nonzeroReserveIsRecordedPerBoardAndMask();
     void sensorReportQueuedOnlyWhenSensorsConfigured();
@@ -118,6 +120,54 @@ void BusParserTest::badCheckByteIsLoggedAndNextFrameStillFound()
     QCOMPARE(spy.at(0).at(2).value<uchar>(), uchar(0x06));
     QCOMPARE(getrelaymapdata(0x05, 0xFF), 0x00);
     QCOMPARE(getrelaymapdata(0x06, 0xFF), 0x01);
+}
+
+void BusParserTest::framesAfterACutOffFrameAreAllTaken_data()
+{
+    QTest::addColumn<int>("cutAt");
+    QTest::addColumn<bool>("oneRead");
+    // A board that stops after the header and length, in the middle of the
+    // payload, or right before the check byte; the valid frames come in a
+    // later read (after a pause) or straight behind the noise.
+    for (int cut : {3, 5, 9}) {
+        QTest::addRow("%d bytes, then a later read", cut) << cut << false;
+        QTest::addRow("%d bytes, same read", cut) << cut << true;
+    }
+    QTest::newRow("cut-off sensor report, 11 bytes") << 11 << false;
+}
+
+void BusParserTest::framesAfterACutOffFrameAreAllTaken()
+{
+    QFETCH(int, cutAt);
+    QFETCH(bool, oneRead);
+    setHadCanHumiture(true);
+    comReceive rx(nullptr);
+    QSignalSpy spy(&rx, &comReceive::receivecomplete);
+
+    const QByteArray cutOff = cutAt < 10 ? status(0x20, 0xFF, 0xFF).left(cutAt)
+                                         : BusPeer::sensorReport(0x31, 0x01, '+', 21, 5, 40, 0).left(cutAt);
+    const QByteArray first = status(0x21, 0x01, 0x01);
+    const QByteArray second = status(0x22, 0x02, 0x02);
+    if (oneRead) {
+        feed(rx, cutOff + first + second);
+    } else {
+        feed(rx, cutOff);
+        feed(rx, first + second);
+    }
+
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(0).at(2).value<uchar>(), uchar(0x21));
+    QCOMPARE(spy.at(1).at(2).value<uchar>(), uchar(0x22));
+    QCOMPARE(getrelaymapdata(0x21, 0x01), 0x01);
+    QCOMPARE(getrelaymapdata(0x22, 0x02), 0x02);
+    // Nothing of the cut-off frame is taken.
+    QCOMPARE(getrelaymapdata(0x20, 0xFF), 0x00);
+    QVERIFY(!ReadHumitureListFirst().has_value());
+    QCOMPARE(mLog->count("crc err !"), 1);
+
+    // The parser is hunting again right after.
+    feed(rx, status(0x23, 0x04, 0x04));
+    QCOMPARE(spy.count(), 3);
 }
 
 void BusParserTest::secondHeaderLetterRestartsTheHeader()
