@@ -43,6 +43,7 @@ comManager::comManager()
     , mStopBits(comPort::OneStop)
 {
     Q_UNUSED(g_comManager);
+    mClock.start();
 }
 
 int comManager::GetCurSendQueue()
@@ -57,23 +58,78 @@ int comManager::GetCurSendQueue()
 
 int comManager::AddSendData(const tsenddata &entry)
 {
-    mSendQueue.append(entry);
+    // A bound on what the writers can pile up while the line is down or
+    // the send thread is behind; the frames already queued stay in order.
+    int queued = mQueuedFrames.load();
+    do {
+        if (queued >= kMaxQueuedFrames) {
+            if (!mFullLogged.exchange(true))
+                qDebug() << "send queue full: frames dropped";
+            return -1;
+        }
+    } while (!mQueuedFrames.compare_exchange_weak(queued, queued + 1));
+    mFullLogged.store(false);
+    mSendQueue.append(QueuedFrame{entry, mClock.elapsed()});
     return 0;
 }
 
 std::optional<tsenddata> comManager::ReadSendData()
 {
-    return mSendQueue.first();
+    const std::optional<QueuedFrame> head = mSendQueue.first();
+    if (!head)
+        return std::nullopt;
+    return head->entry;
 }
 
 int comManager::DelSendDataFirst()
 {
-    return mSendQueue.removeFirst();
+    if (mSendQueue.removeFirst() != 0)
+        return -1;
+    --mQueuedFrames;
+    return 0;
+}
+
+bool comManager::waitedTooLong(qint64 queuedMs)
+{
+    QMutexLocker locker(&mOutageLock);
+    if (mOutage.startMs < 0)
+        return false;
+    const qint64 end = mOutage.endMs < 0 ? mClock.elapsed() : mOutage.endMs;
+    // Only the time the frame spent waiting for the port to come back counts;
+    // behind other frames' pauses it may wait longer.
+    return queuedMs < end && end - qMax(queuedMs, mOutage.startMs) > mStaleFrameMs.load();
+}
+
+void comManager::dropStaleFrames()
+{
+    // Frames are queued in time order, so the stale ones are at the head;
+    // the send thread is the only one that removes them.
+    bool dropped = false;
+    for (;;) {
+        const std::optional<QueuedFrame> head = mSendQueue.first();
+        if (!head || !waitedTooLong(head->queuedMs))
+            break;
+        DelSendDataFirst();
+        dropped = true;
+    }
+    if (!dropped)
+        return;
+    QMutexLocker locker(&mOutageLock);
+    if (!mOutage.dropLogged) {
+        mOutage.dropLogged = true;
+        qDebug().noquote() << QStringLiteral("comPort closed: frames that waited over %1 ms dropped")
+                                  .arg(mStaleFrameMs.load());
+    }
 }
 
 std::optional<tsenddata> comManager::WaitSendData(int msecs)
 {
-    return mSendQueue.waitFirst(msecs, [this] { return mPortOpen.load(); });
+    const bool ready =
+        mSendQueue.waitFirst(msecs, [this] { return mPortOpen.load(); }).has_value();
+    dropStaleFrames();
+    if (!ready || !mPortOpen.load())
+        return std::nullopt;
+    return ReadSendData();
 }
 
 void comManager::comThreadStart()

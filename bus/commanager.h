@@ -6,6 +6,7 @@
 
 #include "devices/lockedqueue.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QObject>
@@ -38,10 +39,16 @@ public:
     static constexpr int kSequenceWrap = 1000;
     // An idle send thread looks at the queue at least this often.
     static constexpr int kIdleSendWaitMs = 100;
+    // A frame that has waited this long for a closed port is dropped: a
+    // command given while the line was down must not fire when it returns.
+    static constexpr int kStaleFrameMs = 3000;
+    // Frames that may wait in the queue at a time; AddSendData refuses more.
+    static constexpr int kMaxQueuedFrames = 512;
 
     static comManager *GetInstance();
 
     int GetCurSendQueue();
+    // 0, or -1 when kMaxQueuedFrames wait already and the entry is dropped.
     int AddSendData(const tsenddata &entry);
     std::optional<tsenddata> ReadSendData();
     int DelSendDataFirst();
@@ -70,24 +77,54 @@ public:
     int stopBits() const { return mStopBits; }
 
     // Set by the receive thread as the port opens and fails; frames wait in
-    // the queue while the port is not open.
+    // the queue while the port is not open, for kStaleFrameMs at most. An
+    // outage runs from the first failure to the next open.
     bool isPortOpen() const { return mPortOpen.load(); }
     void setPortOpen(bool open)
     {
+        {
+            QMutexLocker locker(&mOutageLock);
+            const qint64 now = mClock.elapsed();
+            if (open) {
+                if (mOutage.startMs >= 0 && mOutage.endMs < 0)
+                    mOutage.endMs = now;
+            } else if (mOutage.startMs < 0 || mOutage.endMs >= 0) {
+                mOutage = Outage{now, -1, false};
+            }
+        }
         mPortOpen.store(open);
         if (open)
             mSendQueue.wake();
     }
+    // How long a frame may wait for a closed port from now on.
+    void setStaleFrameLimit(int msecs) { mStaleFrameMs.store(msecs); }
 
     // Waits up to msecs for the queue to hold an entry and the port to be
-    // open; a copy of the oldest entry, or none.
+    // open; a copy of the oldest entry, or none. Drops the frames at the
+    // head that waited too long for the port. Only the send thread calls it.
     std::optional<tsenddata> WaitSendData(int msecs);
 
 public slots:
     void onThreadTerminated();
 
 private:
+    struct QueuedFrame
+    {
+        tsenddata entry;
+        qint64 queuedMs = 0; // on mClock
+    };
+    // The latest time the port was down, on mClock; endMs is -1 while it
+    // lasts, startMs -1 before the first failure.
+    struct Outage
+    {
+        qint64 startMs = -1;
+        qint64 endMs = -1;
+        bool dropLogged = false;
+    };
+
     comManager();
+    bool waitedTooLong(qint64 queuedMs);
+    void dropStaleFrames();
 
     mutable QMutex mSettingsLock;
     QString mPortName;
@@ -97,7 +134,13 @@ private:
     int mFlowControl;
     int mStopBits;
 
-    LockedQueue<tsenddata> mSendQueue;
+    LockedQueue<QueuedFrame> mSendQueue;
+    std::atomic<int> mQueuedFrames{0};
+    std::atomic<bool> mFullLogged{false};
+    std::atomic<int> mStaleFrameMs{kStaleFrameMs};
+    QElapsedTimer mClock;
+    QMutex mOutageLock; // leaf lock
+    Outage mOutage;
     std::atomic<int> mSequence{1};
     std::atomic<bool> mPortOpen{false};
     std::atomic<bool> mThreadsStarted{false};

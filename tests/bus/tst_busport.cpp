@@ -52,6 +52,9 @@ void BusPortTest::framesQueuedBeforeThePortWaitForIt()
     const QString link = dir.filePath("ttyS2");
 
     comManager *m = comManager::GetInstance();
+    // This is about frames that wait for a port to appear; how long they
+    // may wait is tst_busoutage's matter.
+    m->setStaleFrameLimit(60000);
     m->setPortName(link);
     m->AddSendData(relayEntry(0x02, 0x01, 0x01));
     m->comThreadStart();

@@ -1,6 +1,7 @@
 // The send queue and its sequence numbers, before any bus thread runs.
 
 #include "bus/commanager.h"
+#include "logcapture.h"
 #include "testmain.h"
 
 #include <QtTest>
@@ -16,6 +17,7 @@ private slots:
     void sequenceStartsAtTwoAndWrapsAfterThousand();
     void concurrentWritersGetDistinctNumbers();
     void queueKeepsOrderAndReportsEmptiness();
+    void fullQueueRefusesNewFramesWithOneLine();
 };
 
 void SendQueueTest::sequenceStartsAtTwoAndWrapsAfterThousand()
@@ -76,6 +78,44 @@ void SendQueueTest::queueKeepsOrderAndReportsEmptiness()
         QCOMPARE(m->DelSendDataFirst(), 0);
     }
     QVERIFY(!m->ReadSendData().has_value());
+}
+
+void SendQueueTest::fullQueueRefusesNewFramesWithOneLine()
+{
+    LogCapture log;
+    comManager *m = comManager::GetInstance();
+    QVERIFY(!m->ReadSendData().has_value());
+    tsenddata entry;
+    entry.type = 1;
+    for (int i = 0; i < comManager::kMaxQueuedFrames; ++i) {
+        entry.queue = i;
+        QCOMPARE(m->AddSendData(entry), 0);
+    }
+    // Past the bound the new frames go; the queued ones stay as they were.
+    for (int i = 0; i < 100; ++i) {
+        entry.queue = 10000 + i;
+        QCOMPARE(m->AddSendData(entry), -1);
+    }
+    QCOMPARE(log.count("send queue full: frames dropped"), 1);
+    QCOMPARE(m->ReadSendData()->queue, 0);
+
+    // Once one has left there is room for one more, and a later spell of a
+    // full queue is logged again.
+    QCOMPARE(m->DelSendDataFirst(), 0);
+    entry.queue = 20000;
+    QCOMPARE(m->AddSendData(entry), 0);
+    QCOMPARE(m->AddSendData(entry), -1);
+    QCOMPARE(log.count("send queue full: frames dropped"), 2);
+
+    int left = 0;
+    int last = -1;
+    while (const std::optional<tsenddata> head = m->ReadSendData()) {
+        last = head->queue;
+        QCOMPARE(m->DelSendDataFirst(), 0);
+        ++left;
+    }
+    QCOMPARE(left, comManager::kMaxQueuedFrames);
+    QCOMPARE(last, 20000);
 }
 
 KELVARA_TEST_MAIN(SendQueueTest)
