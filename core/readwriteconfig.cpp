@@ -212,6 +212,18 @@ bool sameTree(const QDomNode &rootA, const QDomNode &rootB)
     }
 }
 
+// What the next start makes of the document once a save has written it:
+// the text a save writes goes to *text; *why says why a refused text is.
+enum class Reread { Same, Refused, Changed };
+Reread rereadAfterSave(const QDomDocument &document, QByteArray *text, QString *why)
+{
+    *text = serialize(document);
+    QDomDocument back;
+    if (!parseSettings(*text, &back, why))
+        return why->isEmpty() ? Reread::Changed : Reread::Refused;
+    return sameTree(document, back) ? Reread::Same : Reread::Changed;
+}
+
 // XML 1.0 allows tab, line feed, carriage return and everything from blank
 // upwards except lone surrogates and U+FFFE / U+FFFF.
 bool isXmlChar(uint cp)
@@ -303,10 +315,6 @@ ReadWriteConfig::ReadWriteConfig(const QString &fileName)
         }
         mLoaded = true;
         mCodec = declaredCodec(mDocument);
-        const QDomProcessingInstruction declaration =
-            mDocument.firstChild().toProcessingInstruction();
-        if (!declaration.isNull() && declaration.target() == QLatin1String("xml"))
-            mDeclaration = declaration.data();
     }
     mScreenSaveCache = getScreenSave();
     loadTimers();
@@ -341,22 +349,32 @@ void ReadWriteConfig::setValue(const char *section, const char *key, const QStri
                               .firstChildElement(QLatin1String(key));
     if (element.isNull())
         return;
-    // Blank text would be dropped as layout when the file is read again; in a
-    // CDATA section it survives.
-    QDomNode first = element.firstChild();
-    if (first.isText() && first.isCDATASection() == isDroppedAsBlank(text)) {
-        first.setNodeValue(text);
+    // The getter reads the text of everything inside the key, so the value
+    // must be all of it. Markup inside a setting is no form the panel
+    // writes: left as it is.
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (!child.isText()) {
+            qDebug().noquote() << QStringLiteral("Value for ") + QLatin1String(key)
+                                      + QStringLiteral(" not set: the settings file holds markup there");
+            return;
+        }
+    }
+    QList<QDomNode> before;
+    while (element.hasChildNodes())
+        before << element.removeChild(element.firstChild());
+    const QDomNode put = element.appendChild(valueNode(mDocument, text));
+    // A value that a save could not write so that it reads back would stop
+    // every later save: it is refused here, and the key keeps what it held.
+    // The check writes the whole document as a save does, under the file's
+    // own first line, and reads it back as the next start will.
+    QByteArray written;
+    QString why;
+    if (rereadAfterSave(mDocument, &written, &why) == Reread::Same)
         return;
-    }
-    if (first.isNull()) {
-        element.appendChild(valueNode(mDocument, text)); // an empty element gets its text
-    } else if (first.isText()) {
-        element.replaceChild(valueNode(mDocument, text), first);
-    } else {
-        // Markup inside a setting is no form the panel writes: left as it is.
-        qDebug().noquote() << QStringLiteral("Value for ") + QLatin1String(key)
-                                  + QStringLiteral(" not set: the settings file holds markup there");
-    }
+    element.removeChild(put);
+    for (const QDomNode &node : qAsConst(before))
+        element.appendChild(node);
+    logRefusal(key);
 }
 
 void ReadWriteConfig::setBinaryValue(const char *section, const char *key, int value)
@@ -382,25 +400,18 @@ bool ReadWriteConfig::canCarry(const char *key, const QString &text) const
             carried = isXmlChar(c.unicode());
         }
     }
-    if (carried) {
-        // What the writer makes of a character depends on the file's
-        // encoding (one it can't encode may come out as "?" or as a broken
-        // character reference): the value is written the way a save writes
-        // it, under the file's declaration, and must read back the same.
-        QDomDocument probe;
-        if (!mDeclaration.isEmpty())
-            probe.appendChild(probe.createProcessingInstruction(QStringLiteral("xml"), mDeclaration));
-        probe.appendChild(probe.createElement(QLatin1String(key)))
-            .appendChild(valueNode(probe, text));
-        QDomDocument back;
-        QString why;
-        carried = parseSettings(serialize(probe), &back, &why)
-            && back.documentElement().text() == text;
-    }
+    // What else the writer makes of a character depends on the file's
+    // encoding (one it can't encode may come out as "?" or as a broken
+    // character reference); setValue checks that on the whole document.
     if (!carried)
-        qDebug().noquote() << QStringLiteral("Value for ") + QLatin1String(key)
-                                  + QStringLiteral(" refused: the settings file cannot hold its characters");
+        logRefusal(key);
     return carried;
+}
+
+void ReadWriteConfig::logRefusal(const char *key)
+{
+    qDebug().noquote() << QStringLiteral("Value for ") + QLatin1String(key)
+                              + QStringLiteral(" refused: the settings file cannot hold its characters");
 }
 
 int ReadWriteConfig::getLangID() const { return intValue(kProperties, kLangId); }
@@ -512,16 +523,18 @@ int ReadWriteConfig::saveConfig()
         QReadLocker locker(&mLock);
         if (!mLoaded)
             return -1;
-        text = serialize(mDocument);
         // A file that the next start can't load, or loads as something
         // else, would lose the settings: it is never written.
-        QDomDocument back;
         QString why;
-        if (!parseSettings(text, &back, &why) || !sameTree(mDocument, back)) {
-            qDebug().noquote() << (why.isEmpty()
-                    ? QStringLiteral("Settings not saved: the file would not read back as written")
-                    : QStringLiteral("Settings not saved: the next start would refuse the file: ")
-                        + why);
+        switch (rereadAfterSave(mDocument, &text, &why)) {
+        case Reread::Same:
+            break;
+        case Reread::Refused:
+            qDebug().noquote()
+                << QStringLiteral("Settings not saved: the next start would refuse the file: ") + why;
+            return -1;
+        case Reread::Changed:
+            qDebug() << "Settings not saved: the file would not read back as written";
             return -1;
         }
     }

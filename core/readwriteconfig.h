@@ -235,6 +235,7 @@ private:
     void setValue(const char *section, const char *key, const QString &text);
     void setBinaryValue(const char *section, const char *key, int value);
     bool canCarry(const char *key, const QString &text) const;
+    static void logRefusal(const char *key);
     void loadTimers();
 
     // One entry of a list under the lock: read (outside when the index is
@@ -252,7 +253,6 @@ private:
     QDomDocument mDocument;
     bool mLoaded = false;
     QTextCodec *mCodec = nullptr; // the document's declared encoding
-    QString mDeclaration; // the file's XML declaration ("version='1.0' encoding='GBK'"), or none
     QList<t_timer> mTimers;
     QList<name> mMeetings;
 

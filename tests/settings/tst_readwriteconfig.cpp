@@ -189,6 +189,8 @@ private slots:
     void saveThatWouldReadBackChangedIsRefused();
     void setterOnMarkupLogsWhyNothingWasSet_data();
     void setterOnMarkupLogsWhyNothingWasSet();
+    void acceptedValueIsAlwaysSaved_data();
+    void acceptedValueIsAlwaysSaved();
 };
 
 void ReadWriteConfigTest::lookupsFollowTheFileRules_data()
@@ -345,6 +347,9 @@ void ReadWriteConfigTest::settersFollowTheKeyRules_data()
     QTest::newRow("absent section stays absent")
         << replaced(replaced(full, "<panel>", "<pane>"), "</panel>", "</pane>") << "isregister"
         << "true" << "false";
+    QTest::newRow("key of text and CDATA pieces takes exactly the value")
+        << replaced(full, "<defpwd>741852<", "<defpwd>74<![CDATA[18]]>52<") << "defpwd" << "9999"
+        << "9999";
     QTest::newRow("only the first section of a name changes")
         << QByteArray("<c><network><wifissid>a</wifissid></network>"
                       "<network><wifissid>b</wifissid></network></c>")
@@ -987,31 +992,103 @@ void ReadWriteConfigTest::saveThatWouldReadBackChangedIsRefused()
 void ReadWriteConfigTest::setterOnMarkupLogsWhyNothingWasSet_data()
 {
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("shown"); // what the getter reads before and after
     const QByteArray full = fixtures::fullConfig();
     QTest::newRow("comment first")
-        << replaced(full, "<wifissid>HomeNet<", "<wifissid><!-- shop -->HomeNet<") << "HomeNet";
+        << replaced(full, "<wifissid>HomeNet<", "<wifissid><!-- shop -->HomeNet<") << "wifissid"
+        << "Office" << "HomeNet";
     QTest::newRow("element first")
-        << replaced(full, "<wifissid>HomeNet<", "<wifissid><b>Home</b>Net<") << "HomeNet";
+        << replaced(full, "<wifissid>HomeNet<", "<wifissid><b>Home</b>Net<") << "wifissid"
+        << "Office" << "HomeNet";
     QTest::newRow("comment only")
-        << replaced(full, "<wifissid>HomeNet<", "<wifissid><!-- none --><") << "";
+        << replaced(full, "<wifissid>HomeNet<", "<wifissid><!-- none --><") << "wifissid"
+        << "Office" << "";
+    // The getter reads the text around the markup too: a value put in the
+    // place of the first piece would read as something else.
+    QTest::newRow("element inside the code")
+        << replaced(full, "<defpwd>741852<", "<defpwd>12<x/>34<") << "defpwd" << "9999"
+        << "1234";
+    QTest::newRow("comment inside the name")
+        << replaced(full, "<wifissid>HomeNet<", "<wifissid>Home<!-- x -->Net<") << "wifissid"
+        << "Office" << "HomeNet";
+    QTest::newRow("element inside a flag")
+        << replaced(full, "<wifistates>true<", "<wifistates>tr<b/>ue<") << "wifistates"
+        << "false" << "true";
 }
 
 void ReadWriteConfigTest::setterOnMarkupLogsWhyNothingWasSet()
 {
     QFETCH(QByteArray, file);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
     QFETCH(QString, shown);
     TempWorkDir dir;
     QVERIFY(dir.writeFile(kConfigName, file));
-    ReadWriteConfig store(dir.filePath(kConfigName));
-    QCOMPARE(store.getWiFiSsid(), shown);
-    LogCapture log;
-    store.setWiFiSsid("Office");
-    QCOMPARE(log.lines(),
-             QStringList("Value for wifissid not set: the settings file holds markup there"));
-    QCOMPARE(store.getWiFiSsid(), shown);
-    QCOMPARE(store.saveConfig(), 0);
+    const QString path = dir.filePath(kConfigName);
+    {
+        ReadWriteConfig store(path);
+        QCOMPARE(readSetting(store, key), shown);
+        LogCapture log;
+        writeSetting(store, key, value);
+        QCOMPARE(log.lines(),
+                 QStringList("Value for " + key + " not set: the settings file holds markup there"));
+        QCOMPARE(readSetting(store, key), shown);
+        QCOMPARE(store.saveConfig(), 0);
+    }
     QCOMPARE(canonical(dir.readFile(kConfigName)), canonical(file));
+    ReadWriteConfig reloaded(path);
+    QCOMPARE(readSetting(reloaded, key), shown);
+}
+
+void ReadWriteConfigTest::acceptedValueIsAlwaysSaved_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("carried");
+    // A first line that only looks like a declaration: the reader still
+    // takes its encoding, the writer does not.
+    const QByteArray lookalike = replaced(fixtures::fullConfig(),
+        R"(<?xml version="1.0" encoding="UTF-8"?>)", R"(<?xmlx encoding="ISO-8859-1"?>)");
+    QTest::newRow("look-alike declaration, e acute") << lookalike << "wifissid"
+                                                     << QString::fromUtf8("é") << false;
+    QTest::newRow("look-alike declaration, Chinese code") << lookalike << "defpwd"
+                                                          << QString::fromUtf8("家") << false;
+    QTest::newRow("look-alike declaration, ASCII") << lookalike << "wifissid" << "Cafe" << true;
+    QTest::newRow("look-alike declaration, flag") << lookalike << "isregister" << "true" << true;
+    QTest::newRow("Latin-1 declaration, e acute")
+        << fixtures::declaredConfig("ISO-8859-1") << "wifissid" << QString::fromUtf8("é") << true;
+}
+
+void ReadWriteConfigTest::acceptedValueIsAlwaysSaved()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, carried);
+    TempWorkDir dir;
+    QVERIFY(dir.writeFile(kConfigName, file));
+    const QString path = dir.filePath(kConfigName);
+    LogCapture log;
+    QString before;
+    {
+        ReadWriteConfig store(path);
+        before = readSetting(store, key);
+        log.clear();
+        writeSetting(store, key, value);
+        QCOMPARE(readSetting(store, key), carried ? value : before);
+        QCOMPARE(log.lines(), carried ? QStringList()
+                                      : QStringList("Value for " + key + " refused: the settings "
+                                                    "file cannot hold its characters"));
+        // The value refused or not, the other settings still reach the file.
+        store.setRegisterStates(true);
+        QCOMPARE(store.saveConfig(), 0);
+    }
+    ReadWriteConfig reloaded(path);
+    QCOMPARE(readSetting(reloaded, key), carried ? value : before);
+    QVERIFY(reloaded.getRegisterStates());
 }
 
 KELVARA_TEST_MAIN(ReadWriteConfigTest)
