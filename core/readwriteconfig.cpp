@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QDir>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -268,6 +269,37 @@ t_timer makeTimer(int id, int type, int workStates, const QString &timerName, co
     return timer;
 }
 
+// A save writes a temporary file beside the settings file and renames it
+// into place. Where the filesystem can't make a file without a name (flash
+// filesystems may not), the temporary file is the settings file's name, a
+// dot and six random letters, and a save cut short by a kill or a power cut
+// leaves it behind, codes and network key included. The panel makes no
+// other files of that name: they are removed before the settings are read.
+// A save gives its file owner-only permissions before the first byte, so a
+// file of that name with other permissions and something in it is a copy
+// someone made, and it stays.
+void removeUnfinishedSaves(const QString &filePath)
+{
+    const QFileInfo settings(filePath);
+    const QString prefix = settings.fileName() + QLatin1Char('.');
+    static const QRegularExpression sixLetters(QStringLiteral("^[A-Za-z]{6}$"));
+    const QDir folder = settings.absoluteDir();
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix) || !sixLetters.match(name.mid(prefix.size())).hasMatch())
+            continue;
+        const QString path = folder.filePath(name);
+        struct stat st{};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != ::geteuid())
+            continue;
+        if ((st.st_mode & 07777) != (S_IRUSR | S_IWUSR) && st.st_size != 0)
+            continue;
+        if (QFile::remove(path))
+            qDebug().noquote() << QStringLiteral("Removed an unfinished save: ") + name;
+    }
+}
+
 // The rename only lasts a power cut once the folder itself is on disk.
 void syncFolder(const QString &filePath)
 {
@@ -295,6 +327,7 @@ ReadWriteConfig *ReadWriteConfig::GetInstance(const QString &fileName)
 ReadWriteConfig::ReadWriteConfig(const QString &fileName)
     : mFileName(fileName)
 {
+    removeUnfinishedSaves(mFileName);
     QFile file(mFileName);
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug().noquote() << QStringLiteral("Error opening file...") + mFileName;
