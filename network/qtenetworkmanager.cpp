@@ -7,6 +7,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <cctype>
+
 namespace {
 
 const char kOk[] = "OK";
@@ -56,6 +59,106 @@ QString firstWord(const QByteArray &output)
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// wpa_cli prints an SSID with printf-style escapes: a backslash, a quote
+// and the control characters as \\, \", \e, \n, \r, \t, every other byte
+// outside printable ASCII as \xHH. These are the bytes it stands for; an
+// escape wpa_cli does not make is kept as it is.
+QByteArray unescaped(const QByteArray &printed)
+{
+    QByteArray bytes;
+    bytes.reserve(printed.size());
+    for (int i = 0; i < printed.size(); ++i) {
+        const char c = printed.at(i);
+        if (c != '\\' || i + 1 == printed.size()) {
+            bytes += c;
+            continue;
+        }
+        const char e = printed.at(++i);
+        switch (e) {
+        case '\\': bytes += '\\'; break;
+        case '"': bytes += '"'; break;
+        case 'e': bytes += '\033'; break;
+        case 'n': bytes += '\n'; break;
+        case 'r': bytes += '\r'; break;
+        case 't': bytes += '\t'; break;
+        case 'x': {
+            int digits = 0;
+            while (digits < 2 && i + 1 + digits < printed.size()
+                   && std::isxdigit(uchar(printed.at(i + 1 + digits))))
+                ++digits;
+            if (digits == 0)
+                bytes += "\\x";
+            else
+                bytes += char(printed.mid(i + 1, digits).toInt(nullptr, 16));
+            i += digits;
+            break;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                int value = e - '0';
+                for (int digits = 1; digits < 3 && i + 1 < printed.size()
+                     && printed.at(i + 1) >= '0' && printed.at(i + 1) <= '7'; ++digits)
+                    value = value * 8 + (printed.at(++i) - '0');
+                bytes += char(value);
+            } else {
+                bytes += '\\';
+                bytes += e;
+            }
+            break;
+        }
+    }
+    return bytes;
+}
+
+// SSIDs are bytes, mostly UTF-8. A byte that is no part of valid UTF-8 is
+// shown as the code unit U+DC00 + byte (never valid on its own in UTF-8,
+// so no name is taken for another) and goes back to the same byte.
+constexpr ushort kRawByteBase = 0xDC00;
+
+// The length of the valid UTF-8 sequence at bytes[i], or 0 when there is none.
+int utf8SequenceAt(const QByteArray &bytes, int i, uint *codePoint)
+{
+    const uchar lead = uchar(bytes.at(i));
+    if (lead < 0x80) {
+        *codePoint = lead;
+        return 1;
+    }
+    // Sequence length, the lead byte's bits and the least code point that
+    // needs that length (anything less is an overlong form).
+    struct Form
+    {
+        uchar first, last;
+        int length;
+        uchar bits;
+        uint least;
+    };
+    static const Form forms[] = {
+        {0xC2, 0xDF, 2, 0x1F, 0x80},
+        {0xE0, 0xEF, 3, 0x0F, 0x800},
+        {0xF0, 0xF4, 4, 0x07, 0x10000},
+    };
+    const Form *form = std::find_if(std::begin(forms), std::end(forms), [lead](const Form &f) {
+        return lead >= f.first && lead <= f.last;
+    });
+    if (form == std::end(forms))
+        return 0;
+    const int length = form->length;
+    uint value = lead & form->bits;
+    const uint least = form->least;
+    if (i + length > bytes.size())
+        return 0;
+    for (int k = 1; k < length; ++k) {
+        const uchar next = uchar(bytes.at(i + k));
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *codePoint = value;
+    return length;
 }
 
 // A command on one network: an empty id gives no id argument at all.
@@ -146,13 +249,62 @@ QTENetworkManager::Answer QTENetworkManager::runWpaCli(const QStringList &argume
     return answer;
 }
 
-void QTENetworkManager::readStatus()
+QString QTENetworkManager::ssidText(const QString &printed)
 {
-    const Answer answer = runWpaCli({QStringLiteral("status")});
-    if (!answer.ok)
-        return;
+    const QByteArray bytes = unescaped(printed.toUtf8());
+    QString text;
+    text.reserve(bytes.size());
+    for (int i = 0; i < bytes.size();) {
+        uint codePoint = 0;
+        const int length = utf8SequenceAt(bytes, i, &codePoint);
+        if (length == 0) {
+            text += QChar(ushort(kRawByteBase + uchar(bytes.at(i))));
+            ++i;
+            continue;
+        }
+        if (QChar::requiresSurrogates(codePoint)) {
+            text += QChar(QChar::highSurrogate(codePoint));
+            text += QChar(QChar::lowSurrogate(codePoint));
+        } else {
+            text += QChar(ushort(codePoint));
+        }
+        i += length;
+    }
+    return text;
+}
+
+QByteArray QTENetworkManager::ssidBytes(const QString &name)
+{
+    QByteArray bytes;
+    for (int i = 0; i < name.size(); ++i) {
+        const ushort unit = name.at(i).unicode();
+        if (unit >= kRawByteBase + 0x80 && unit <= kRawByteBase + 0xFF) {
+            bytes += char(unit - kRawByteBase);
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < name.size()
+                   && name.at(i + 1).isLowSurrogate()) {
+            bytes += name.mid(i, 2).toUtf8();
+            ++i;
+        } else {
+            bytes += QString(name.at(i)).toUtf8();
+        }
+    }
+    return bytes;
+}
+
+QString QTENetworkManager::ssidArgument(const QString &name)
+{
+    const QByteArray bytes = ssidBytes(name);
+    const bool plain = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return c >= 0x20 && c <= 0x7E; });
+    // Plain names go as they always did; any other name goes as its bytes
+    // in hex, unquoted, the one form that carries every byte of an SSID.
+    return plain ? quoted(name) : QString::fromLatin1(bytes.toHex());
+}
+
+QTENetworkManager::Row QTENetworkManager::parseStatus(const QByteArray &answer)
+{
     Row found;
-    for (const QString &line : linesOf(answer.output)) {
+    for (const QString &line : linesOf(answer)) {
         const int equals = line.indexOf(QLatin1Char('='));
         if (equals < 0)
             continue;
@@ -164,6 +316,19 @@ void QTENetworkManager::readStatus()
             }
         }
     }
+    // The current network's name as the scan rows and the saved networks
+    // show it.
+    if (found.contains(QStringLiteral("name")))
+        found.insert(QStringLiteral("name"), ssidText(found.value(QStringLiteral("name"))));
+    return found;
+}
+
+void QTENetworkManager::readStatus()
+{
+    const Answer answer = runWpaCli({QStringLiteral("status")});
+    if (!answer.ok)
+        return;
+    const Row found = parseStatus(answer.output);
     QMutexLocker locker(&mDataLock);
     for (auto it = found.cbegin(); it != found.cend(); ++it)
         mStatusMap.insert(it.key(), it.value());
@@ -231,17 +396,35 @@ void QTENetworkManager::refreshWifiList()
     if (!answer.ok)
         return;
 
+    QList<Row> rows = parseScanResults(answer.output);
+    {
+        QMutexLocker locker(&mDataLock);
+        const QString connected = mStatusMap.value(QStringLiteral("bssid"));
+        const QString status = mStatusMap.value(QStringLiteral("status"));
+        for (Row &row : rows) {
+            const QString bssid = row.value(QStringLiteral("bssid"));
+            const bool isConnected = !bssid.isEmpty() && bssid == connected;
+            row.insert(QStringLiteral("status"), isConnected ? status : QString());
+        }
+        mWifiList = rows;
+    }
+    emit sigRefreshed();
+}
+
+QList<QTENetworkManager::Row> QTENetworkManager::parseScanResults(const QByteArray &answer)
+{
     QList<Row> rows;
-    const QStringList lines = linesOf(answer.output);
+    const QStringList lines = linesOf(answer);
     for (int i = 1; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
         if (line.isEmpty())
             continue;
         // bssid, frequency, signal level, flags, then the SSID as the rest
-        // of the line.
+        // of the line (wpa_cli escapes a tab inside it).
         const QStringList fields = line.split(QLatin1Char('\t'));
-        const QString ssid = fields.mid(4).join(QLatin1Char('\t'));
-        if (ssid.startsWith(QLatin1Char('\\')))
+        const QString ssid = ssidText(fields.mid(4).join(QLatin1Char('\t')));
+        // A hidden network shows a name of zero bytes only.
+        if (!ssid.isEmpty() && std::all_of(ssid.begin(), ssid.end(), [](QChar c) { return c.isNull(); }))
             continue;
         const QString flags = fields.value(3);
         Row row;
@@ -261,35 +444,28 @@ void QTENetworkManager::refreshWifiList()
         row.insert(QStringLiteral("flag"), flags);
         rows << row;
     }
-
-    {
-        QMutexLocker locker(&mDataLock);
-        const QString connected = mStatusMap.value(QStringLiteral("bssid"));
-        const QString status = mStatusMap.value(QStringLiteral("status"));
-        for (Row &row : rows) {
-            const QString bssid = row.value(QStringLiteral("bssid"));
-            const bool isConnected = !bssid.isEmpty() && bssid == connected;
-            row.insert(QStringLiteral("status"), isConnected ? status : QString());
-        }
-        mWifiList = rows;
-    }
-    emit sigRefreshed();
+    return rows;
 }
 
 QList<QTENetworkManager::Row> QTENetworkManager::getListNetwork()
 {
     const Answer answer = runWpaCli({QStringLiteral("list_networks")});
-    QList<Row> rows;
     if (!answer.ok)
-        return rows;
-    const QStringList lines = linesOf(answer.output);
+        return QList<Row>();
+    return parseNetworkList(answer.output);
+}
+
+QList<QTENetworkManager::Row> QTENetworkManager::parseNetworkList(const QByteArray &answer)
+{
+    QList<Row> rows;
+    const QStringList lines = linesOf(answer);
     for (int i = 1; i < lines.size(); ++i) {
         if (lines.at(i).isEmpty())
             continue;
         const QStringList fields = lines.at(i).split(QLatin1Char('\t'));
         Row row;
         row.insert(QStringLiteral("networkid"), fields.value(0));
-        row.insert(QStringLiteral("name"), fields.value(1));
+        row.insert(QStringLiteral("name"), ssidText(fields.value(1)));
         row.insert(QStringLiteral("bssid"), fields.value(2));
         row.insert(QStringLiteral("flag"), fields.value(3));
         rows << row;
@@ -351,7 +527,7 @@ bool QTENetworkManager::doConnectWiFi(const QString &ssid, const QString &psk)
     row.insert(QStringLiteral("pass"), psk);
 
     const QString type = row.value(QStringLiteral("type"));
-    const QStringList setSsid{QStringLiteral("ssid"), quoted(row.value(QStringLiteral("name")))};
+    const QStringList setSsid{QStringLiteral("ssid"), ssidArgument(row.value(QStringLiteral("name")))};
     const QStringList noKeyManagement{QStringLiteral("key_mgmt"), QStringLiteral("NONE")};
     QList<QStringList> settings{setSsid};
     if (type == QLatin1String("WPA")) {

@@ -92,6 +92,26 @@ public:
     // Joins the network; true once it is enabled and selected.
     bool doConnectWiFi(const QString &ssid, const QString &psk);
 
+    // wpa_cli's answers as the manager reads them (also what the fuzz target
+    // feeds). SSIDs come decoded: wpa_cli prints them with printf-style
+    // escapes ("\xe5\xae\xb6"), the rows hold the names themselves.
+    // The status fields by their keys of the status map.
+    static Row parseStatus(const QByteArray &answer);
+    // The scan rows without their "status"; hidden networks (names of zero
+    // bytes) give none.
+    static QList<Row> parseScanResults(const QByteArray &answer);
+    static QList<Row> parseNetworkList(const QByteArray &answer);
+
+    // An SSID as wpa_cli prints it, to the name shown: the bytes are read as
+    // UTF-8, and a byte that is no part of valid UTF-8 becomes the code unit
+    // U+DC00 + byte, so that ssidBytes gives back every byte.
+    static QString ssidText(const QString &printed);
+    static QByteArray ssidBytes(const QString &name);
+    // The SSID argument of "set_network": a name of printable ASCII between
+    // double quotes as it is; any other name as its bytes in hex, which
+    // wpa_supplicant reads without quotes.
+    static QString ssidArgument(const QString &name);
+
 signals:
     // Every poll step and every command run, with the state just read.
     void sigStatusChanged(const QString &status);

@@ -103,6 +103,8 @@ private slots:
     void savedNetworksAreMatchedByExactName();
     void joinRunsTheExactCommandsInOrder_data();
     void joinRunsTheExactCommandsInOrder();
+    void joinHandsTheNameItselfToWpaSupplicant_data();
+    void joinHandsTheNameItselfToWpaSupplicant();
     void failAtAStepEndsTheJoinThere_data();
     void failAtAStepEndsTheJoinThere();
     void failedSaveStillCountsAsJoined();
@@ -193,6 +195,8 @@ void WifiManagerTest::statusAnswerFillsTheFieldsByExactKeys_data()
                                      << "SCANNING" << "Cafe" << "" << "" << "001122334455";
     QTest::newRow("UTF-8 SSID") << true << QByteArray("ssid=客厅 5G\n") << "" << "客厅 5G" << ""
                                 << "" << "";
+    QTest::newRow("escaped SSID") << true << QByteArray("ssid=\\xe5\\xae\\xa2\\xe5\\x8e\\x85 5G\n")
+                                  << "" << "客厅 5G" << "" << "" << "";
     QTest::newRow("empty answer") << true << QByteArray() << "" << "" << "" << "" << "";
     QTest::newRow("program can't start") << false << QByteArray() << "" << "" << "" << "" << "";
 }
@@ -268,10 +272,22 @@ void WifiManagerTest::scanRowsFollowTheResultLines_data()
     QTest::newRow("WPA is tested before WEP")
         << QByteArray("00:00:00:00:00:04\t2412\t-50\t[WEP][WPA-PSK-TKIP]\tMixed\n")
         << QStringList{"Mixed|WPA|YES||00:00:00:00:00:04|2412|-50|[WEP][WPA-PSK-TKIP]|"};
-    QTest::newRow("SSID starting with a backslash gives no row")
+    // wpa_cli prints an SSID with printf-style escapes; the rows hold the
+    // names themselves. A hidden network's name of zero bytes gives no row.
+    QTest::newRow("hidden network of zero bytes gives no row")
         << QByteArray("00:00:00:00:00:05\t2412\t-50\t[ESS]\t\\x00\\x00\n"
                       "00:00:00:00:00:06\t2412\t-51\t[ESS]\tKept\\x00\n")
-        << QStringList{"Kept\\x00||NO||00:00:00:00:00:06|2412|-51|[ESS]|"};
+        << QStringList{QString("Kept") + QChar(0) + "||NO||00:00:00:00:00:06|2412|-51|[ESS]|"};
+    QTest::newRow("name starting with a Chinese character")
+        << QByteArray("00:00:00:00:00:0a\t2412\t-52\t[WPA2-PSK-CCMP]\t"
+                      "\\xe5\\xae\\xb6\\xe9\\x87\\x8c 5G\n")
+        << QStringList{QString::fromUtf8("家里 5G") + "|WPA|YES||00:00:00:00:00:0a|2412|-52|[WPA2-PSK-CCMP]|"};
+    QTest::newRow("backslash, quote and tab")
+        << QByteArray("00:00:00:00:00:0b\t2412\t-53\t[ESS]\ta\\\\b\\\"c\\td\n")
+        << QStringList{"a\\b\"c\td||NO||00:00:00:00:00:0b|2412|-53|[ESS]|"};
+    QTest::newRow("bytes that are no UTF-8 keep their value")
+        << QByteArray("00:00:00:00:00:0c\t2412\t-54\t[ESS]\t\\xbc\\xd2\n")
+        << QStringList{QString(QChar(0xDCBC)) + QChar(0xDCD2) + "||NO||00:00:00:00:00:0c|2412|-54|[ESS]|"};
     QTest::newRow("SSID with blanks comes through whole")
         << QByteArray("00:00:00:00:00:07\t2462\t-55\t[WPA2-PSK-CCMP]\t My  Home Net \n")
         << QStringList{" My  Home Net |WPA|YES||00:00:00:00:00:07|2462|-55|[WPA2-PSK-CCMP]|"};
@@ -342,6 +358,14 @@ void WifiManagerTest::savedNetworksAreMatchedByExactName()
     QVERIFY(manager->doCheckWiFiSsid("Lab; 5G"));
     QVERIFY(!manager->doCheckWiFiSsid("HOME NET"));
     QVERIFY(!manager->doCheckWiFiSsid("Home"));
+
+    // Names that wpa_cli escapes are compared as the names themselves.
+    answerSaved("5\t\\xe5\\xae\\xb6\tany\t\n"
+                "6\tsay \\\"hi\\\"\tany\t\n");
+    QVERIFY(manager->doCheckWiFiSsid(QString::fromUtf8("家")));
+    QVERIFY(manager->doCheckWiFiSsid("say \"hi\""));
+    QVERIFY(!manager->doCheckWiFiSsid("\\xe5\\xae\\xb6"));
+    QCOMPARE(manager->getListNetwork().value(0).value("name"), QString::fromUtf8("家"));
 
     mFakes->uninstall(kWpaCli);
     QVERIFY(manager->getListNetwork().isEmpty());
@@ -419,6 +443,49 @@ void WifiManagerTest::joinRunsTheExactCommandsInOrder()
     QCOMPARE(status.constLast().at(0).toString(), QString("SCANNING"));
     QCOMPARE(refreshed.count(), 1);
     QVERIFY(mFakes->argvs(kDhcpcd).isEmpty());
+}
+
+void WifiManagerTest::joinHandsTheNameItselfToWpaSupplicant_data()
+{
+    QTest::addColumn<QByteArray>("printed"); // as wpa_cli prints the name
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("argument"); // of "set_network 3 ssid"
+
+    QTest::newRow("Chinese") << QByteArray("\\xe5\\xae\\xb6") << QString::fromUtf8("家")
+                             << "e5aeb6";
+    QTest::newRow("e acute") << QByteArray("Caf\\xc3\\xa9") << QString::fromUtf8("Café")
+                             << "436166c3a9";
+    QTest::newRow("backslash, quote and tab")
+        << QByteArray("a\\\\b\\\"c\\td") << "a\\b\"c\td" << "615c6222630964";
+    QTest::newRow("bytes that are no UTF-8")
+        << QByteArray("\\xbc\\xd2") << QString(QChar(0xDCBC)) + QChar(0xDCD2) << "bcd2";
+    // Printable ASCII keeps the quoted form, quotes and backslashes included.
+    QTest::newRow("backslash and quote only")
+        << QByteArray("a\\\\b\\\"c") << "a\\b\"c" << "\"a\\b\"c\"";
+    QTest::newRow("plain") << QByteArray("Home Net") << "Home Net" << "\"Home Net\"";
+}
+
+void WifiManagerTest::joinHandsTheNameItselfToWpaSupplicant()
+{
+    QFETCH(QByteArray, printed);
+    QFETCH(QString, name);
+    QFETCH(QString, argument);
+
+    QTENetworkManager *manager = newManager();
+    answerOkToEverything();
+    // A saved namesake is found by the name too, and goes first.
+    answerSaved("1\t" + printed + "\tany\t\n");
+    answerScan("00:00:00:00:00:02\t2437\t-50\t[WPA2-PSK-CCMP]\t" + printed + "\n");
+    manager->doScanWiFi();
+    QCOMPARE(manager->wifiList().value(0).value("name"), name);
+    QVERIFY(manager->doCheckWiFiSsid(name));
+    mFakes->clearCalls();
+
+    QVERIFY(manager->doConnectWiFi(name, "k3y"));
+    const QList<QStringList> commands = commandsWithoutStatus();
+    QCOMPARE(commands.value(1), wpa({"remove_network", "1"}));
+    QCOMPARE(commands.value(5), wpa({"set_network", "3", "ssid", argument}));
+    QCOMPARE(commands.value(6), wpa({"set_network", "3", "psk", "\"k3y\""}));
 }
 
 void WifiManagerTest::failAtAStepEndsTheJoinThere_data()
