@@ -2,8 +2,9 @@
 # Installs what is missing, builds kelvara and its tools, and runs every test:
 # a plain build, a build under AddressSanitizer and UndefinedBehaviorSanitizer,
 # a ThreadSanitizer build of the threaded tests, the fuzzers of the bus frame
-# parser, the LAN stream reader and the message codec, and the desktop tools'
-# Windows builds under wine.
+# parser, the LAN stream reader, the message codec, the settings store and the
+# Wi-Fi manager's reading of wpa_cli, and the desktop tools' Windows builds
+# under wine.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -27,13 +28,13 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-tsan -j "$jobs" --target kelvara_threads_tests
 (cd build-tsan && ctest -L threads --no-tests=error --output-on-failure -j "$jobs")
 
-echo "== fuzzing the bus frame parser, the LAN stream reader and the message codec, 20 seconds each"
+echo "== fuzzing the bus frame parser, the LAN stream reader, the message codec, the settings store and wpa_cli's answers, 12 seconds each"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELVARA_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs"
-for target in busframe lanframe iotpayload; do
+for target in busframe lanframe iotpayload settings wifianswer; do
     mkdir -p "build-fuzz/corpus/$target"
-    "./build-fuzz/tests/fuzz/fuzz_$target" -max_total_time=20 -print_final_stats=1 \
+    "./build-fuzz/tests/fuzz/fuzz_$target" -max_total_time=12 -print_final_stats=1 \
         "build-fuzz/corpus/$target" "tests/fuzz/seeds/$target"
 done
 

@@ -1,0 +1,146 @@
+// Random bytes as "config.xml", then the settings store's start, its
+// setters, a save and the next start: a file that can't be loaded or saved
+// is never changed, a value a setter takes is never lost by a save, and a
+// save always reads back as the same settings. The tail of the input is the
+// text the text setters try.
+
+#include "core/readwriteconfig.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace {
+
+void quiet(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+// A folder of this process's own, removed when the fuzzer ends; on tmpfs
+// where there is one, since every save syncs the file and the folder.
+QString settingsFolder()
+{
+    static const QString folder =
+        (QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
+                                                            : QDir::tempPath())
+        + QStringLiteral("/kelvara-fuzz-settings-") + QString::number(::getpid());
+    return folder;
+}
+
+void removeSettingsFolder()
+{
+    QDir(settingsFolder()).removeRecursively();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Every setting as its getter reads it.
+QStringList settingsOf(const ReadWriteConfig &store)
+{
+    return {QString::number(store.getLangID()),
+            QString::number(store.getCustomLock()),
+            QString::number(store.getScreenSave()),
+            store.getSeason(),
+            store.getPassword(),
+            store.getSystem(),
+            store.getTestPassword(),
+            store.getDeviceID(),
+            store.getWiFiSsid(),
+            store.getWiFiPassword(),
+            store.getWiFiStates() ? QStringLiteral("true") : QStringLiteral("false"),
+            store.getRegisterStates() ? QStringLiteral("true") : QStringLiteral("false"),
+            store.getBindStates() ? QStringLiteral("true") : QStringLiteral("false"),
+            QString::number(store.getControlTimerCount())};
+}
+
+// A text setter either takes the value exactly or leaves the key alone.
+template <typename Set, typename Get>
+void trySet(ReadWriteConfig &store, Set set, Get get, const QString &value)
+{
+    const QString before = (store.*get)();
+    (store.*set)(value);
+    const QString after = (store.*get)();
+    check(after == value || after == before);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const QString path = [] {
+        qInstallMessageHandler(quiet);
+        QDir().mkpath(settingsFolder());
+        std::atexit(removeSettingsFolder);
+        return settingsFolder() + QStringLiteral("/config.xml");
+    }();
+
+    const QByteArray file(reinterpret_cast<const char *>(data), int(size));
+    {
+        QFile out(path);
+        check(out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+              && out.write(file) == file.size());
+    }
+    // The text setters try the input's last bytes, read as UTF-8 and as
+    // Latin-1, and a few values of other kinds of trouble.
+    const QByteArray tail = file.right(24);
+    const QStringList values = {QString::fromUtf8(tail), QString::fromLatin1(tail),
+                                QString::fromUtf8("家é🔑"), QStringLiteral("  "),
+                                QStringLiteral("a]]>b<&")};
+    const QString value = values.at(int(size % size_t(values.size())));
+
+    QStringList expected;
+    bool saved = false;
+    {
+        ReadWriteConfig store(path);
+        const int firstSave = store.saveConfig();
+        const QByteArray afterFirstSave = readAll(path);
+        if (firstSave != 0)
+            check(afterFirstSave == file);
+
+        trySet(store, &ReadWriteConfig::setPassword, &ReadWriteConfig::getPassword, value);
+        trySet(store, &ReadWriteConfig::setWiFiSsid, &ReadWriteConfig::getWiFiSsid, value);
+        trySet(store, &ReadWriteConfig::setWiFiPassword, &ReadWriteConfig::getWiFiPassword,
+               values.at(int((size + 1) % size_t(values.size()))));
+        trySet(store, &ReadWriteConfig::setSeason, &ReadWriteConfig::getSeason,
+               QStringLiteral("0x02"));
+        store.setLangID(1);
+        store.setCustomLock(0);
+        store.setScreenSave(1);
+        store.setWiFiStates(true);
+        store.setRegisterStates(true);
+
+        const int secondSave = store.saveConfig();
+        // What a setter took never stops a save that went through before,
+        // and a file that was never saved is the one that was read.
+        if (firstSave == 0)
+            check(secondSave == 0);
+        if (secondSave != 0)
+            check(readAll(path) == file);
+        saved = secondSave == 0;
+        expected = settingsOf(store);
+    }
+    if (saved) {
+        const ReadWriteConfig reloaded(path);
+        check(settingsOf(reloaded) == expected);
+    }
+    return 0;
+}
