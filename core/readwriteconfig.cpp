@@ -43,6 +43,22 @@ const char kIsRegister[] = "isregister";
 const char kIsBound[] = "isbound";
 
 const char kTimerTag[] = "timer";
+// A timer's children in the file. Files from before device actions were
+// kept hold only the first six; a reader that knows only those still reads
+// every timer.
+const char kTimerId[] = "id";
+const char kTimerType[] = "type";
+const char kTimerName[] = "name";
+const char kTimerTime[] = "time";
+const char kTimerRepeat[] = "repeat";
+const char kTimerOnstart[] = "onstart";
+// One "device" child per device action, in order.
+const char kTimerDevice[] = "device";
+const char kDeviceItemId[] = "itemid";
+const char kDeviceStatus[] = "status";
+const char kDeviceItemAttr[] = "itemattr";
+const char kDeviceIndex[] = "deviceindex";
+const char kDeviceCurrentState[] = "currentstate";
 const int kWeeklyTimer = 0;
 const int kDatedTimer = 1;
 const char kStartMeeting[] = "start_meeting";
@@ -556,10 +572,11 @@ int ReadWriteConfig::saveConfig()
         QReadLocker locker(&mLock);
         if (!mLoaded)
             return -1;
+        const QDomDocument saved = documentWithTimersLocked();
         // A file that the next start can't load, or loads as something
         // else, would lose the settings: it is never written.
         QString why;
-        switch (rereadAfterSave(mDocument, &text, &why)) {
+        switch (rereadAfterSave(saved, &text, &why)) {
         case Reread::Same:
             break;
         case Reread::Refused:
@@ -594,22 +611,108 @@ void ReadWriteConfig::loadTimers()
 {
     QWriteLocker locker(&mLock);
     const QDomNodeList elements = mDocument.documentElement().elementsByTagName(kTimerTag);
-    for (int i = 0; i < elements.size(); ++i) {
-        const QDomElement element = elements.at(i).toElement();
-        auto child = [&element](const char *tag) {
-            return element.firstChildElement(QLatin1String(tag)).text();
-        };
-        t_timer timer;
-        timer.id = child("id").toInt();
-        timer.type = child("type").toInt();
-        timer.name = child("name");
-        timer.time = child("time");
-        timer.week = child("repeat");
-        const QString onstart = child("onstart");
-        timer.onoff = !(onstart.isEmpty() || onstart == QLatin1String("0")
-                        || onstart.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
-        mTimers.append(timer);
+    for (int i = 0; i < elements.size(); ++i)
+        mTimers.append(timerFromElement(elements.at(i).toElement()));
+}
+
+namespace {
+
+// The text of an element's first child of that name; empty when it has none.
+QString childText(const QDomElement &element, const char *tag)
+{
+    return element.firstChildElement(QLatin1String(tag)).text();
+}
+
+int childNumber(const QDomElement &element, const char *tag)
+{
+    return childText(element, tag).toInt(nullptr, 10);
+}
+
+void appendChild(QDomDocument &document, QDomElement &parent, const char *tag, const QString &text)
+{
+    parent.appendChild(document.createElement(QLatin1String(tag)))
+        .appendChild(valueNode(document, text));
+}
+
+// Meetings live in memory only, and their two timers with them.
+bool isMeetingTimer(const t_timer &timer)
+{
+    return timer.name == QLatin1String(kStartMeeting) || timer.name == QLatin1String(kEndMeeting);
+}
+
+} // namespace
+
+t_timer ReadWriteConfig::timerFromElement(const QDomElement &element)
+{
+    t_timer timer;
+    timer.id = childNumber(element, kTimerId);
+    timer.type = childNumber(element, kTimerType);
+    timer.name = childText(element, kTimerName);
+    timer.time = childText(element, kTimerTime);
+    timer.week = childText(element, kTimerRepeat);
+    const QString onstart = childText(element, kTimerOnstart);
+    timer.onoff = !(onstart.isEmpty() || onstart == QLatin1String("0")
+                    || onstart.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+    for (QDomElement device = element.firstChildElement(QLatin1String(kTimerDevice));
+         !device.isNull(); device = device.nextSiblingElement(QLatin1String(kTimerDevice))) {
+        timer.devices.append({childNumber(device, kDeviceIndex), childText(device, kDeviceItemId),
+                              childNumber(device, kDeviceStatus),
+                              childNumber(device, kDeviceItemAttr),
+                              childNumber(device, kDeviceCurrentState)});
     }
+    return timer;
+}
+
+QDomElement ReadWriteConfig::timerElement(QDomDocument &document, const t_timer &timer)
+{
+    QDomElement element = document.createElement(QLatin1String(kTimerTag));
+    appendChild(document, element, kTimerId, QString::number(timer.id));
+    appendChild(document, element, kTimerType, QString::number(timer.type));
+    appendChild(document, element, kTimerName, timer.name);
+    appendChild(document, element, kTimerTime, timer.time);
+    appendChild(document, element, kTimerRepeat, timer.week);
+    appendChild(document, element, kTimerOnstart,
+                timer.onoff ? QStringLiteral("true") : QStringLiteral("false"));
+    for (const t_timerdevice &action : timer.devices) {
+        QDomElement device = document.createElement(QLatin1String(kTimerDevice));
+        appendChild(document, device, kDeviceItemId, action.itemid);
+        appendChild(document, device, kDeviceStatus, QString::number(action.status));
+        appendChild(document, device, kDeviceItemAttr, QString::number(action.itemattr));
+        appendChild(document, device, kDeviceIndex, QString::number(action.deviceIndex));
+        appendChild(document, device, kDeviceCurrentState, QString::number(action.currentState));
+        element.appendChild(device);
+    }
+    return element;
+}
+
+QDomDocument ReadWriteConfig::documentWithTimersLocked() const
+{
+    QDomDocument document = mDocument.cloneNode(true).toDocument();
+    QDomElement root = document.documentElement();
+    QList<QDomElement> loaded;
+    const QDomNodeList elements = root.elementsByTagName(kTimerTag);
+    for (int i = 0; i < elements.size(); ++i)
+        loaded.append(elements.at(i).toElement());
+    // The timers go where the file's first timer stood, else at the end.
+    QDomNode parent = loaded.isEmpty() ? QDomNode(root) : loaded.first().parentNode();
+    const QDomNode place = loaded.isEmpty() ? QDomNode() : QDomNode(loaded.first());
+    for (const t_timer &timer : mTimers) {
+        if (isMeetingTimer(timer))
+            continue;
+        const QDomNode element = parent.insertBefore(timerElement(document, timer), place);
+        // A text the file can't carry would stop the whole save: that timer
+        // stays out of the file instead, with a log line.
+        QByteArray text;
+        QString why;
+        if (rereadAfterSave(document, &text, &why) != Reread::Same) {
+            parent.removeChild(element);
+            qDebug().noquote() << QStringLiteral("Timer not saved: ") + timer.time
+                    + QStringLiteral(" holds characters the settings file cannot hold");
+        }
+    }
+    for (QDomElement &element : loaded)
+        element.parentNode().removeChild(element);
+    return document;
 }
 
 template <typename T, typename R, typename F>

@@ -129,7 +129,9 @@ public:
 
     // Writes the whole document, 4-space indented, in its declared encoding,
     // by way of a temporary file that replaces the old one only once it is
-    // complete and on disk. Owner-only permissions. 0 written, -1 not.
+    // complete and on disk. Owner-only permissions. The timer list goes out
+    // as the file's "timer" elements; meetings and their two timers stay in
+    // memory. 0 written, -1 not.
     int saveConfig();
 
     // Page scratch values.
@@ -236,7 +238,16 @@ private:
     void setBinaryValue(const char *section, const char *key, int value);
     bool canCarry(const char *key, const QString &text) const;
     static void logRefusal(const char *key);
+
+    // The timers in the file: "timer" elements anywhere below the root, in
+    // document order, each with its device actions as "device" children.
     void loadTimers();
+    static t_timer timerFromElement(const QDomElement &element);
+    static QDomElement timerElement(QDomDocument &document, const t_timer &timer);
+    // The document that saveConfig writes: the settings as they stand, with
+    // the timer list (meeting timers aside) in place of the file's "timer"
+    // elements. Called under the lock.
+    QDomDocument documentWithTimersLocked() const;
 
     // One entry of a list under the lock: read (outside when the index is
     // not in the list) or changed in place (nothing when it is not).

@@ -6,6 +6,7 @@
 #include "tempworkdir.h"
 #include "testmain.h"
 
+#include <QDomDocument>
 #include <QtTest>
 
 #include <memory>
@@ -52,7 +53,11 @@ private slots:
     void timerElementsLoadInDocumentOrder();
     void onstartTextGivesTheEnabledFlag_data();
     void onstartTextGivesTheEnabledFlag();
-    void runtimeTimersAndMeetingsAreNotSaved();
+    void timersAreSavedWithTheirDeviceActionsAndMeetingsAreNot();
+    void savedTimerKeepsTheChildrenThatOlderReadersKnow();
+    void deviceChildrenLoad_data();
+    void deviceChildrenLoad();
+    void timerTheFileCannotHoldIsLeftOutOfTheSave();
     void compareTimeOrdersHoursThenMinutes_data();
     void compareTimeOrdersHoursThenMinutes();
     void meetingsStayInDateAndStartOrder_data();
@@ -135,25 +140,133 @@ void TimerStoreTest::onstartTextGivesTheEnabledFlag()
     QCOMPARE(store->HasTimerOpen(), enabled);
 }
 
-void TimerStoreTest::runtimeTimersAndMeetingsAreNotSaved()
+void TimerStoreTest::timersAreSavedWithTheirDeviceActionsAndMeetingsAreNot()
 {
     TempWorkDir dir;
     QVERIFY(dir.writeFile(kConfigName, fixtures::fullConfig()));
     const QString path = dir.filePath(kConfigName);
+    QList<t_timer> expected;
     {
         ReadWriteConfig store(path);
         QCOMPARE(store.getControlTimerCount(), 2);
-        store.AddTimer(2, 0, 0, "clock", "", "06:00", "1:2", true);
         store.SetTimerTime(0, "08:45");
+        store.AddTimerDevice(0, 1, "0x0102", 1, 8, 0);
+        store.AddTimerDevice(0, 0, "0x0127", 0, 17, 1);
         store.deleteControlTimer(1);
-        store.AddMeeting(0, "Plan", "2024-05-10", "09:00", "10:00", "Wu", "1234");
+        store.AddTimer(2, 0, 0, "clock", "2018-12-18", "06:00", "6:7", false);
+        store.AddTimerDevice(1, 2, "0x0131", 1, 8, 0);
+        QCOMPARE(store.bookMeeting("Plan", "2024-05-10", "09:00", "10:00", "Wu", "1234",
+                                   {device("Hall", 0, {{"on", "0x0101", 1, 8}})}),
+                 0);
+        QCOMPARE(store.getControlTimerCount(), 4);
+        expected << store.getControlTimer(0) << store.getControlTimer(1);
         QCOMPARE(store.saveConfig(), 0);
     }
     ReadWriteConfig store(path);
-    QCOMPARE(store.getControlTimerCount(), 2);
-    QCOMPARE(store.GetTimerTime(0), QString("07:30"));
-    QCOMPARE(store.GetTimerTime(1), QString("22:15"));
     QCOMPARE(store.getMeetingCount(), 0);
+    QCOMPARE(store.getControlTimerCount(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const t_timer loaded = store.getControlTimer(i);
+        const t_timer &made = expected.at(i);
+        QCOMPARE(loaded.id, made.id);
+        QCOMPARE(loaded.type, made.type);
+        QCOMPARE(loaded.name, made.name);
+        QCOMPARE(loaded.time, made.time);
+        QCOMPARE(loaded.week, made.week);
+        QCOMPARE(loaded.onoff, made.onoff);
+        QCOMPARE(loaded.devices.size(), made.devices.size());
+        for (int k = 0; k < made.devices.size(); ++k) {
+            QCOMPARE(loaded.devices.at(k).deviceIndex, made.devices.at(k).deviceIndex);
+            QCOMPARE(loaded.devices.at(k).itemid, made.devices.at(k).itemid);
+            QCOMPARE(loaded.devices.at(k).status, made.devices.at(k).status);
+            QCOMPARE(loaded.devices.at(k).itemattr, made.devices.at(k).itemattr);
+            QCOMPARE(loaded.devices.at(k).currentState, made.devices.at(k).currentState);
+        }
+    }
+    QCOMPARE(store.GetTimerTime(0), QString("08:45"));
+    QCOMPARE(store.GetDevicesListCount(0), 2);
+    QCOMPARE(store.GetTimerWeek(1), QString("6:7"));
+    QCOMPARE(store.GetDeviceIndex(1, 0), 2);
+}
+
+void TimerStoreTest::savedTimerKeepsTheChildrenThatOlderReadersKnow()
+{
+    TempWorkDir dir;
+    auto store = storeWithTimers(dir, "<network><wifissid>x</wifissid></network>");
+    store->AddTimer(0, 0, 0, "clock", "2018-12-18", "07:05", "1:2:3", true);
+    store->AddTimerDevice(0, 3, "0x0103", 0, 8, 1);
+    QCOMPARE(store->saveConfig(), 0);
+
+    QDomDocument saved;
+    QVERIFY(saved.setContent(dir.readFile(kConfigName)));
+    const QDomNodeList timers = saved.elementsByTagName("timer");
+    QCOMPARE(timers.size(), 1);
+    // The six children that files always had come first, as such a reader
+    // expects them; one "device" element per action follows.
+    QStringList children;
+    for (QDomElement c = timers.at(0).firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        children << c.tagName() + '=' + (c.tagName() == "device" ? QString() : c.text());
+    QCOMPARE(children, QStringList({"id=0", "type=0", "name=clock", "time=07:05", "repeat=1:2:3",
+                                    "onstart=true", "device="}));
+    QStringList action;
+    const QDomElement device = timers.at(0).firstChildElement("device");
+    for (QDomElement c = device.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        action << c.tagName() + '=' + c.text();
+    QCOMPARE(action, QStringList({"itemid=0x0103", "status=0", "itemattr=8", "deviceindex=3",
+                                  "currentstate=1"}));
+    // The settings around stay as they were.
+    QCOMPARE(saved.documentElement().firstChildElement("network").firstChildElement("wifissid").text(),
+             QString("x"));
+}
+
+void TimerStoreTest::deviceChildrenLoad_data()
+{
+    QTest::addColumn<QByteArray>("timer");
+    QTest::addColumn<QStringList>("actions"); // deviceIndex itemid status itemattr currentState
+
+    QTest::newRow("none: the file of a panel without saved actions")
+        << QByteArray("<timer><type>0</type><time>07:30</time></timer>") << QStringList();
+    QTest::newRow("two, in order")
+        << QByteArray("<timer><type>0</type><device><itemid>0x0101</itemid><status>1</status>"
+                      "<itemattr>8</itemattr><deviceindex>0</deviceindex><currentstate>0</currentstate>"
+                      "</device><device><itemid>0x0127</itemid><status>0</status><itemattr>17</itemattr>"
+                      "<deviceindex>4</deviceindex><currentstate>2</currentstate></device></timer>")
+        << QStringList({"0 0x0101 1 8 0", "4 0x0127 0 17 2"});
+    QTest::newRow("missing children read as empty and 0")
+        << QByteArray("<timer><device><itemid>0x0101</itemid></device><device/></timer>")
+        << QStringList({"0 0x0101 0 0 0", "0  0 0 0"});
+    QTest::newRow("devices of another element are not the timer's")
+        << QByteArray("<timer><extra><device><itemid>0x0101</itemid></device></extra></timer>")
+        << QStringList();
+}
+
+void TimerStoreTest::deviceChildrenLoad()
+{
+    QFETCH(QByteArray, timer);
+    QFETCH(QStringList, actions);
+    TempWorkDir dir;
+    auto store = storeWithTimers(dir, timer);
+    QCOMPARE(store->getControlTimerCount(), 1);
+    QStringList loaded;
+    for (const t_timerdevice &d : store->getControlTimer(0).devices)
+        loaded << QStringLiteral("%1 %2 %3 %4 %5").arg(d.deviceIndex).arg(d.itemid).arg(d.status)
+                      .arg(d.itemattr).arg(d.currentState);
+    QCOMPARE(loaded, actions);
+}
+
+void TimerStoreTest::timerTheFileCannotHoldIsLeftOutOfTheSave()
+{
+    TempWorkDir dir;
+    LogCapture log;
+    auto store = storeWithTimers(dir, "");
+    store->AddTimer(0, 0, 0, "clock", "", "07:00", "1", true);
+    store->AddTimerDevice(0, 0, QString("0x01") + QChar(0x01), 1, 8, 0);
+    store->AddTimer(1, 0, 0, "clock", "", "21:00", "2", true);
+    QCOMPARE(store->saveConfig(), 0);
+    QVERIFY(log.contains("Timer not saved: 07:00 holds characters the settings file cannot hold"));
+    ReadWriteConfig reloaded(dir.filePath(kConfigName));
+    QCOMPARE(reloaded.getControlTimerCount(), 1);
+    QCOMPARE(reloaded.GetTimerTime(0), QString("21:00"));
 }
 
 void TimerStoreTest::compareTimeOrdersHoursThenMinutes_data()
