@@ -132,8 +132,8 @@ Rectangle {
 
         Image {
             objectName: "firstFieldBackground"
-            anchors.left: firstLabel.right
-            anchors.leftMargin: 40
+            anchors.right: parent.right
+            anchors.rightMargin: 75
             width: 408
             height: 101
             source: "private_input_bg.png"
@@ -166,8 +166,8 @@ Rectangle {
 
         Image {
             objectName: "secondFieldBackground"
-            anchors.left: secondLabel.right
-            anchors.leftMargin: 40
+            anchors.right: parent.right
+            anchors.rightMargin: 75
             width: 408
             height: 101
             source: "private_input_bg.png"

@@ -56,8 +56,7 @@ Item {
             return findChild(page, "keypad").visible && findChild(page, "keypadBackground").visible
         }
 
-        // Taps the middle of the field (408 x 101; where it lies depends on
-        // the width of its label image) and types on the keypad.
+        // Taps the middle of the field and types on the keypad.
         function typeInto(field, keys) {
             var input = findChild(page, field)
             var at = input.mapToItem(page, input.width / 2, input.height / 2)
@@ -72,6 +71,21 @@ Item {
                 Taps.tap(testCase, page, ["ok"])
             verify(!keypadShown())
             mouseClick(page, 420 + 96, 537 + 50)
+        }
+
+        // Both fields end 75 from the right edge, whatever the width of the
+        // label images before them, so they line up.
+        function test_fieldsLineUpAt75FromTheRightEdge_data() {
+            return [{ tag: "first", field: "firstFieldBackground", y: 201 },
+                    { tag: "second", field: "secondFieldBackground", y: 349 }]
+        }
+
+        function test_fieldsLineUpAt75FromTheRightEdge(data) {
+            var field = findChild(page, data.field)
+            var at = field.mapToItem(page, 0, 0)
+            compare(field.width, 408)
+            compare(at.x + field.width, 720 - 75)
+            compare(at.y, data.y)
         }
 
         function pageOpen() {
