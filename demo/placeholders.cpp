@@ -1,9 +1,11 @@
-// Draws the demo's placeholder images: one PNG per line of the image list,
-// filled with the name's own colour (placeholder.h) and labelled with the
-// name, so that a screenshot shows which image a page put where.
+// Draws the placeholder images, one PNG per line of the image list, twice:
+// in the demo's look (demolook.h) for the demo panel, and filled with the
+// name's own colour (placeholder.h) and labelled with the name for the
+// tests, which tell by one pixel which image a page shows.
 //
-//     kelvara_placeholders <image list> <output folder>
+//     kelvara_placeholders <image list> <demo folder> <test folder>
 
+#include "demolook.h"
 #include "placeholder.h"
 
 #include <QDir>
@@ -25,7 +27,7 @@ const int kDefaultSide = 100;
 // over them stays readable.
 const int kLargeSide = 200;
 
-bool drawPlaceholder(const QString &name, int width, int height, const QString &path)
+bool drawTestImage(const QString &name, int width, int height, const QString &path)
 {
     QImage image(width, height, QImage::Format_ARGB32);
     const QColor colour = placeholderColor(name);
@@ -65,8 +67,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <image list> <output folder>\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <image list> <demo folder> <test folder>\n", argv[0]);
         return 2;
     }
     QFile list(QString::fromLocal8Bit(argv[1]));
@@ -74,8 +76,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    const QDir out(QString::fromLocal8Bit(argv[2]));
-    QDir().mkpath(out.path());
+    const QDir demo(QString::fromLocal8Bit(argv[2]));
+    const QDir test(QString::fromLocal8Bit(argv[3]));
+    QDir().mkpath(demo.path());
+    QDir().mkpath(test.path());
 
     // "name" or "name WxH"; names may hold blanks.
     const QRegularExpression line(QStringLiteral("^(private_[^/\\\\]+\\.png)(?:\\s+(\\d+)x(\\d+))?$"));
@@ -96,12 +100,14 @@ int main(int argc, char *argv[])
             return 1;
         }
         const QString name = m.captured(1);
-        if (!drawPlaceholder(name, width, height, out.filePath(name))) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(out.filePath(name)));
+        if (!demoLookImage(name, width, height).save(demo.filePath(name), "PNG")
+            || !drawTestImage(name, width, height, test.filePath(name))) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
             return 1;
         }
         ++made;
     }
-    std::printf("%d placeholder images in %s\n", made, qPrintable(out.path()));
+    std::printf("%d placeholder images in %s and %s\n", made, qPrintable(demo.path()),
+                qPrintable(test.path()));
     return 0;
 }

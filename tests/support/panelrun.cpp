@@ -34,10 +34,13 @@ QByteArray PanelRun::demoConfig() const
 
 bool PanelRun::start(const QByteArray &config, const QString &serialPort, int spellMs)
 {
-    for (const char *name : {"setting.rcc", "images.rcc", "content.rcc"}) {
-        if (!QFile::copy(mDemoRunDir + QLatin1Char('/') + QLatin1String(name),
-                         mDir.filePath(QLatin1String(name)))) {
-            qWarning("no demo bundle %s in %s", name, qPrintable(mDemoRunDir));
+    const QString bundles[][2] = {
+        {mDemoRunDir + QStringLiteral("/setting.rcc"), QStringLiteral("setting.rcc")},
+        {QStringLiteral(KELVARA_TEST_IMAGES), QStringLiteral("images.rcc")},
+        {mDemoRunDir + QStringLiteral("/content.rcc"), QStringLiteral("content.rcc")}};
+    for (const auto &bundle : bundles) {
+        if (!QFile::copy(bundle[0], mDir.filePath(bundle[1]))) {
+            qWarning("no bundle %s", qPrintable(bundle[0]));
             return false;
         }
     }

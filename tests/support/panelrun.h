@@ -3,10 +3,11 @@
 
 // The panel program run whole, as a finger on its private X screen would
 // drive it: kelvara started in a temporary working folder with the demo's
-// three bundles and a "config.xml", its backlight node a plain file
-// ("power" in that folder), its platform programs fakes and its serial line
-// one the test gives. Its log is collected; the program is killed when the
-// object goes.
+// setting and content bundles, the test images (each placeholder in its
+// name's own colour, demo/placeholder.h) and a "config.xml", its backlight
+// node a plain file ("power" in that folder), its platform programs fakes
+// and its serial line one the test gives. Its log is collected; the program
+// is killed when the object goes.
 
 #include "fakeprograms.h"
 #include "tempworkdir.h"

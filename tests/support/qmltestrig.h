@@ -34,13 +34,14 @@
 //   (the demo's, or the file given with CONFIG), loaded into the settings
 //   store as the program does at start-up;
 // - the bundles are registered at the resource root as the program does:
-//   the demo's "images.rcc" (a placeholder of every name in
-//   demo/images.txt) and the demo's "setting.rcc" and "content.rcc", or,
-//   with BUNDLES, folders of the test built into bundles instead of those two;
+//   the test images (a placeholder of every name in demo/images.txt, each
+//   in its name's own colour; with DEMO_IMAGES the demo's "images.rcc"
+//   instead) and the demo's "setting.rcc" and "content.rcc", or, with
+//   BUNDLES, folders of the test built into bundles instead of those two;
 // - ItemState 1.0 is the real controller;
 // - the context property "KelvaraRig" offers placeholderColor(name) (the
-//   colour of the demo's placeholder image of that name, to tell by one
-//   pixel which image is shown), readWorkFile(name) (a file of the working
+//   colour of the test image of that name, to tell by one pixel which image
+//   is shown), readWorkFile(name) (a file of the working
 //   folder as text, "config.xml" after a save), expectWarning(text) and
 //   workDir;
 // - platform programs run only as fakes (tests/support/fakeprograms.h): a
@@ -79,7 +80,8 @@
 //
 // Options of kelvara_add_qml_test: QML <file> (required), BUNDLES <folder>...,
 // CONFIG <config.xml>, XVFB (run on a private Xvfb screen with OpenGL instead
-// of the offscreen platform with the software renderer), TIMEOUT <seconds>.
+// of the offscreen platform with the software renderer), DEMO_IMAGES (the
+// demo's look instead of the test images), TIMEOUT <seconds>.
 
 #include <QColor>
 #include <QObject>
