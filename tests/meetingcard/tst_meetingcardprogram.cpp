@@ -34,21 +34,6 @@ const QPoint kCardTap(360, 460);
 const QPoint kCardTitle(86, 207);
 const QPoint kFirstCodeDot(262, 213);
 
-// Centre of a key of the code window's keypad: 658 x 256 at the bottom
-// centre, six keys a row with 10 pixels between them, two rows of 118.
-QPoint keyCentre(char key)
-{
-    const QByteArray rows[2] = {"12345", "67890"};
-    for (int row = 0; row < 2; ++row) {
-        const int column = rows[row].indexOf(key);
-        if (column >= 0) {
-            const double width = (658.0 - 5 * 10) / 6;
-            return QPoint(int(31 + column * (width + 10) + width / 2), 464 + 118 * row + 59);
-        }
-    }
-    return QPoint();
-}
-
 } // namespace
 
 class MeetingCardProgramTest : public QObject
@@ -117,7 +102,7 @@ void MeetingCardProgramTest::meetingBookedOnTheMainPageIsShownAndItsCodeLeadsBac
 
     // The meeting's code on the keypad: back to the main page.
     for (const char key : QByteArray(kMeetingCode)) {
-        const QPoint at = keyCentre(key);
+        const QPoint at = codeKeyCentre(key);
         QVERIFY(!at.isNull());
         QVERIFY(tapAt(at));
     }

@@ -6,12 +6,9 @@
 // starts, so no start shows that line.
 
 #include "buspeer.h"
-#include "tempworkdir.h"
+#include "panelrun.h"
 #include "testmain.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -20,6 +17,7 @@ const QString kProgram = QStringLiteral(KELVARA_PROGRAM);
 const QString kDemoRun = QStringLiteral(KELVARA_DEMO_RUN_DIR);
 const QString kSlowLookup = QStringLiteral(KELVARA_SLOW_CONVERTER_LOOKUP);
 const int kStarts = 3;
+const int kSpellMs = 600000;
 
 } // namespace
 
@@ -27,56 +25,28 @@ class StartRaceTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
+    void cleanupTestCase() { mPanel.stop(); }
     void noTypeIsRegisteredTwiceAtStartUp();
 
 private:
-    TempWorkDir mFolder;
     BusPeer mPeer;
+    PanelRun mPanel{kProgram, kDemoRun};
 };
-
-void StartRaceTest::initTestCase()
-{
-    QVERIFY(mPeer.isValid());
-    QVERIFY(QFile::exists(kSlowLookup));
-    for (const char *name : {"setting.rcc", "images.rcc", "content.rcc", "config.xml"})
-        QVERIFY(QFile::copy(kDemoRun + QLatin1Char('/') + QLatin1String(name),
-                            mFolder.filePath(QLatin1String(name))));
-}
 
 void StartRaceTest::noTypeIsRegisteredTwiceAtStartUp()
 {
-    // No platform program can be started: the machine's own never run.
-    QTemporaryDir noPrograms;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PATH"), noPrograms.path());
-    env.insert(QStringLiteral("KELVARA_SERIAL_PORT"), mPeer.portName());
-    env.insert(QStringLiteral("KELVARA_BACKLIGHT"), mFolder.filePath(QStringLiteral("power")));
-    env.insert(QStringLiteral("LD_PRELOAD"), kSlowLookup);
-    // The preloaded library comes before the sanitizer's runtime.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    if (!asan.isEmpty())
-        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":verify_asan_link_order=0"));
-
+    QVERIFY(mPeer.isValid());
+    mPanel.preload(kSlowLookup);
     for (int start = 1; start <= kStarts; ++start) {
-        QProcess panel;
-        panel.setProcessEnvironment(env);
-        panel.setWorkingDirectory(mFolder.path());
-        panel.setProcessChannelMode(QProcess::MergedChannels);
-        QByteArray log;
-        connect(&panel, &QProcess::readyRead, &panel, [&] { log += panel.readAll(); });
-        panel.start(kProgram, QStringList());
-        QVERIFY(panel.waitForStarted(30000));
+        const int mainPages = start;
+        QVERIFY(start == 1 ? mPanel.start(mPanel.demoConfig(), mPeer.portName(), kSpellMs)
+                           : mPanel.startAgain());
         // The main page opens once every start-up thread is at work.
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("creating object_1")
-                                     || panel.state() == QProcess::NotRunning,
-                                 120000);
-        panel.kill();
-        panel.waitForFinished(30000);
-        QVERIFY2(log.contains("creating object_1"), log.right(3000).constData());
-        const int at = log.indexOf("Type conversion already registered");
-        QVERIFY2(at < 0, qPrintable(QStringLiteral("start %1: ").arg(start)
-                                    + QString::fromLocal8Bit(log.mid(at, 200))));
+        QTRY_COMPARE_WITH_TIMEOUT(mPanel.loggedCount(QStringLiteral("creating object_1")),
+                                  mainPages, 120000);
+        mPanel.stop();
+        const QString twice = mPanel.loggedLine(QStringLiteral("Type conversion already registered"));
+        QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("start %1: ").arg(start) + twice));
     }
 }
 

@@ -50,12 +50,16 @@ bool PanelRun::start(const QByteArray &config, const QString &serialPort, int sp
 
     // The panel finds its platform programs as fakes and nothing else.
     mFakes.install({"wpa_cli", "dhcpcd", "date", "hwclock", "sync", "VNupdate", "netsh"});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PATH"), mFakes.dir());
-    env.insert(QStringLiteral("KELVARA_SERIAL_PORT"), serialPort);
-    env.insert(QStringLiteral("KELVARA_BACKLIGHT"), mDir.filePath(QStringLiteral("power")));
-    env.insert(QStringLiteral("KELVARA_SCREENSAVE_MS"), QString::number(spellMs));
-    mProcess.setProcessEnvironment(env);
+    mEnvironment.insert(QStringLiteral("PATH"), mFakes.dir());
+    mEnvironment.insert(QStringLiteral("KELVARA_SERIAL_PORT"), serialPort);
+    mEnvironment.insert(QStringLiteral("KELVARA_BACKLIGHT"), mDir.filePath(QStringLiteral("power")));
+    mEnvironment.insert(QStringLiteral("KELVARA_SCREENSAVE_MS"), QString::number(spellMs));
+    return startAgain();
+}
+
+bool PanelRun::startAgain()
+{
+    mProcess.setProcessEnvironment(mEnvironment);
     mProcess.setWorkingDirectory(mDir.path());
     mProcess.start(mProgram, QStringList());
     if (!mProcess.waitForStarted(30000)) {
@@ -63,6 +67,22 @@ bool PanelRun::start(const QByteArray &config, const QString &serialPort, int sp
         return false;
     }
     return true;
+}
+
+void PanelRun::setVariable(const QString &name, const QString &value)
+{
+    mEnvironment.insert(name, value);
+}
+
+void PanelRun::preload(const QString &library)
+{
+    const QString preloaded = mEnvironment.value(QStringLiteral("LD_PRELOAD"));
+    setVariable(QStringLiteral("LD_PRELOAD"),
+                preloaded.isEmpty() ? library : preloaded + QLatin1Char(':') + library);
+    // The sanitizer's runtime then no longer comes first.
+    const QString asan = mEnvironment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!asan.isEmpty() && !asan.contains(QLatin1String("verify_asan_link_order")))
+        setVariable(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":verify_asan_link_order=0"));
 }
 
 QByteArray PanelRun::backlight() const
@@ -122,4 +142,17 @@ bool tapAt(const QPoint &at)
 QColor screenColour(const QPoint &at)
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(at);
+}
+
+QPoint codeKeyCentre(char key)
+{
+    const QByteArray rows[2] = {"12345", "67890"};
+    for (int row = 0; row < 2; ++row) {
+        const int column = rows[row].indexOf(key);
+        if (column >= 0) {
+            const double width = (658.0 - 5 * 10) / 6;
+            return QPoint(int(31 + column * (width + 10) + width / 2), 464 + 118 * row + 59);
+        }
+    }
+    return QPoint();
 }

@@ -35,9 +35,22 @@ public:
     // Kills the program. Test mains end with _exit, which runs no
     // destructor: cleanupTestCase calls this.
     void stop();
+    // Starts the program again in the same folder, on the files its last
+    // run left there; stop() it first.
+    bool startAgain();
+
+    // For the starts that follow: a variable of the program's environment,
+    // and a library preloaded into it (LD_PRELOAD).
+    void setVariable(const QString &name, const QString &value);
+    void preload(const QString &library);
+
+    // A file of the working folder.
+    QByteArray workFile(const QString &name) const { return mDir.readFile(name); }
 
     QByteArray backlight() const;
     bool logged(const QString &text) const { return mOutput.contains(text.toUtf8()); }
+    // How often the text appears in the log of every start so far.
+    int loggedCount(const QString &text) const { return mOutput.count(text.toUtf8()); }
     // The first line of the log that holds the text, or empty.
     QString loggedLine(const QString &text) const;
     // The program's windows that are shown, as xdotool finds them.
@@ -46,6 +59,7 @@ public:
 private:
     QString mProgram;
     QString mDemoRunDir;
+    QProcessEnvironment mEnvironment = QProcessEnvironment::systemEnvironment();
     FakePrograms mFakes;
     TempWorkDir mDir;
     QProcess mProcess;
@@ -61,5 +75,8 @@ bool tap();
 bool tapAt(const QPoint &at);
 // The colour of the X screen at the point.
 QColor screenColour(const QPoint &at);
+// Where a finger taps a key of the code page's keypad (658 x 256 at the
+// bottom centre of the screen, six keys a row 10 apart, two rows of 118).
+QPoint codeKeyCentre(char key);
 
 #endif // PANELRUN_H
