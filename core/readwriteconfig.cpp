@@ -634,6 +634,20 @@ void appendChild(QDomDocument &document, QDomElement &parent, const char *tag, c
         .appendChild(valueNode(document, text));
 }
 
+// True when the element, written alone under the document's declaration as
+// a save writes it, reads back the same.
+bool carried(const QDomDocument &document, const QDomElement &element)
+{
+    QDomDocument probe;
+    const QDomNode declaration = document.firstChild();
+    if (declaration.isProcessingInstruction())
+        probe.appendChild(probe.importNode(declaration, false));
+    probe.appendChild(probe.importNode(element, true));
+    QByteArray text;
+    QString why;
+    return rereadAfterSave(probe, &text, &why) == Reread::Same;
+}
+
 // Meetings live in memory only, and their two timers with them.
 bool isMeetingTimer(const t_timer &timer)
 {
@@ -695,23 +709,27 @@ QDomDocument ReadWriteConfig::documentWithTimersLocked() const
         loaded.append(elements.at(i).toElement());
     // The timers go where the file's first timer stood, else at the end.
     QDomNode parent = loaded.isEmpty() ? QDomNode(root) : loaded.first().parentNode();
-    const QDomNode place = loaded.isEmpty() ? QDomNode() : QDomNode(loaded.first());
+    QDomNode place = loaded.isEmpty() ? QDomNode() : loaded.first().nextSibling();
+    while (!place.isNull() && loaded.contains(place.toElement()))
+        place = place.nextSibling();
+    for (QDomElement &element : loaded)
+        element.parentNode().removeChild(element);
+
     for (const t_timer &timer : mTimers) {
         if (isMeetingTimer(timer))
             continue;
-        const QDomNode element = parent.insertBefore(timerElement(document, timer), place);
-        // A text the file can't carry would stop the whole save: that timer
-        // stays out of the file instead, with a log line.
-        QByteArray text;
-        QString why;
-        if (rereadAfterSave(document, &text, &why) != Reread::Same) {
-            parent.removeChild(element);
+        const QDomElement element = timerElement(document, timer);
+        if (!carried(document, element)) {
+            // It would stop the whole save: this timer stays out instead.
             qDebug().noquote() << QStringLiteral("Timer not saved: ") + timer.time
                     + QStringLiteral(" holds characters the settings file cannot hold");
+            continue;
         }
+        if (place.isNull())
+            parent.appendChild(element);
+        else
+            parent.insertBefore(element, place);
     }
-    for (QDomElement &element : loaded)
-        element.parentNode().removeChild(element);
     return document;
 }
 
