@@ -238,13 +238,27 @@ void drawButton(QPainter &p, const QRectF &area, Variant variant, const Face &fa
                  ink);
         return;
     }
+    // One size for every label, larger for a key's one character; a label
+    // too long for it is made smaller.
+    const qreal textSize = face.text.size() == 1 ? area.height() * 0.45
+                                                 : qMin(area.height() * 0.3, 32.0);
+    if (face.icon != Icon::None && area.width() < area.height() * 2) {
+        // Square buttons: the icon above its label.
+        const qreal s = inner.height() * 0.4;
+        drawIcon(p, QRectF(inner.center().x() - s / 2, inner.top() + inner.height() * 0.12, s, s),
+                 face.icon, ink);
+        inner.setTop(inner.top() + inner.height() * 0.58);
+        p.setPen(ink);
+        drawFitted(p, inner, face.text, int(textSize * 0.6), true);
+        return;
+    }
     if (face.icon != Icon::None) {
-        const qreal s = qMin(inner.height() * 0.6, inner.width() * 0.3);
+        const qreal s = qMin(inner.height() * 0.5, inner.width() * 0.3);
         drawIcon(p, QRectF(inner.left(), inner.center().y() - s / 2, s, s), face.icon, ink);
         inner.setLeft(inner.left() + s * 1.3);
     }
     p.setPen(ink);
-    drawFitted(p, inner, face.text, int(inner.height() * 0.55), true);
+    drawFitted(p, inner, face.text, int(textSize), true);
 }
 
 // A text on nothing: titles and labels over the page's background.
@@ -409,7 +423,6 @@ const QHash<QString, Face> &buttonFaces()
         {QStringLiteral("add"), {QString(), Icon::Plus}},
         {QStringLiteral("confirm"), {QString(), Icon::Check}},
         {QStringLiteral("join"), {QStringLiteral("Join"), Icon::None}},
-        {QStringLiteral("refresh"), {QString(), Icon::Refresh}},
         {QStringLiteral("set"), {QString(), Icon::Forward}},
         {QStringLiteral("up"), {QString(), Icon::Up}},
         {QStringLiteral("reduce"), {QString(), Icon::Down}},
@@ -498,6 +511,14 @@ const QHash<QString, QString> &labels()
     return texts;
 }
 
+const QStringList &rowLabels()
+{
+    static const QStringList names{QStringLiteral("password"), QStringLiteral("determine_password"),
+                                   QStringLiteral("wifi"), QStringLiteral("date"),
+                                   QStringLiteral("time")};
+    return names;
+}
+
 // The key a keyboard image stands for: page prefix, row and column.
 QString keyboardKey(const QString &base)
 {
@@ -561,13 +582,18 @@ QImage demoLookImage(const QString &fileName, int width, int height)
         QStringLiteral("_(state_normal|normal_enable|normal|mormal|focus|disable)$"));
     const QRegularExpressionMatch variantMatch = ending.match(base);
     const QString stem = variantMatch.hasMatch() ? base.left(variantMatch.capturedStart()) : base;
+    const QString kind = variantMatch.captured(1);
     Variant variant = Variant::Normal;
-    if (variantMatch.captured(1) == QLatin1String("focus"))
+    if (kind == QLatin1String("focus"))
         variant = Variant::Pressed;
-    else if (variantMatch.captured(1) == QLatin1String("disable"))
+    else if (kind == QLatin1String("disable"))
         variant = Variant::Disabled;
-    else if (variantMatch.captured(1) == QLatin1String("state_normal"))
+    else if (kind == QLatin1String("state_normal"))
         variant = Variant::Set;
+    // The calendar shows its month buttons' "_focus" images at rest and
+    // their "_normal" images while pressed.
+    if (stem == QLatin1String("last") || stem == QLatin1String("next"))
+        variant = kind == QLatin1String("focus") ? Variant::Normal : Variant::Pressed;
 
     static const QRegularExpression digit(QStringLiteral("^(set_time_|tt_|t_|)(\\d)$"));
     const QRegularExpressionMatch digitMatch = digit.match(base);
@@ -614,8 +640,8 @@ QImage demoLookImage(const QString &fileName, int width, int height)
         // The first day's mark of a timer row: the day's name.
         drawLabel(p, area, base.left(1).toUpper() + base.mid(1, 2), kText);
     } else if (numberWord(base) >= 1) {
-        // A following day's mark of a timer row.
-        drawLabel(p, area, weekDays().at(numberWord(base)), kText);
+        // A following day's mark of a timer row: its mark is narrow.
+        drawLabel(p, area, weekDays().at(numberWord(base)).left(2), kText);
     } else if (numberWord(stem) >= 0 && variantMatch.hasMatch()) {
         // The day buttons of the time and days page.
         drawButton(p, area, variant, {weekDays().at(numberWord(stem)), Icon::None});
@@ -626,6 +652,11 @@ QImage demoLookImage(const QString &fileName, int width, int height)
         drawButton(p, area, variant, {stem, Icon::None});
     } else if (buttonFaces().contains(stem) && variantMatch.hasMatch()) {
         drawButton(p, area, variant, buttonFaces().value(stem));
+    } else if (base == QLatin1String("refresh_focus")) {
+        // The Wi-Fi page's only refresh image, shown at rest and turned
+        // while it scans.
+        drawIcon(p, area.adjusted(width * 0.25, height * 0.25, -width * 0.25, -height * 0.25),
+                 Icon::Refresh, kAccent);
     } else if (base == QLatin1String("drop_down_list")) {
         drawIcon(p, area, Icon::Down, kText);
     } else if (base == QLatin1String("lock_close")) {
@@ -658,10 +689,16 @@ QImage demoLookImage(const QString &fileName, int width, int height)
     } else if (base.startsWith(QLatin1String("screen_protection_meeting"))) {
         drawLabel(p, area.adjusted(0, 8, 0, -8), labels().value(base), kAccent, true,
                   Qt::AlignLeft | Qt::AlignVCenter);
+    } else if (rowLabels().contains(base)) {
+        // The labels in front of a field or a row of steppers.
+        p.setPen(kText);
+        drawFitted(p, area, labels().value(base), 26, true, Qt::AlignLeft | Qt::AlignVCenter);
     } else if (labels().contains(base)) {
         const bool title = height >= 50 || base.endsWith(QLatin1String("title"));
-        drawLabel(p, title ? area : area.adjusted(0, 4, 0, -4), labels().value(base),
-                  title ? kText : kSubtleText);
+        // Titles share one size, so they stay clear of the buttons beside them.
+        p.setPen(title ? kText : kSubtleText);
+        drawFitted(p, title ? area : area.adjusted(0, 4, 0, -4), labels().value(base),
+                   title ? 34 : int(height * 0.6), true);
     } else {
         // A name this look does not know yet: a plain panel with its name.
         QString words = base;
