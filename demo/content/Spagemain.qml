@@ -3,8 +3,9 @@
 // (a board's status frame changes the state behind the page's back). The
 // page also hands the Wi-Fi state to the network bring-up, runs the
 // reachability check now and then, shows the air conditioner's room sensor,
-// books a meeting and opens the code page; when the administrator pages
-// return, it saves the settings.
+// books a meeting, opens the code page and shows the clock and the
+// calendar (the screensaver's swipe view, with a button back to this
+// page); when the administrator pages return, it saves the settings.
 //
 // Tile i sits in column i % 4 and row i / 4, at x = 12 + 176 * column and
 // y = 120 + 136 * row, 168 x 128 (the demo script taps there). The meeting
@@ -40,6 +41,8 @@ Rectangle {
     readonly property string iconAuto: "\uf021"
     readonly property string iconWifi: "\uf1eb"
     readonly property string iconSettings: "\uf013"
+    readonly property string iconClock: "\uf017"
+    readonly property string iconBack: "\uf060"
 
     // kind "switch" toggles the item; "command" always sends 1 (curtain
     // commands, scenes); "power" is the air conditioner's power item, whose
@@ -186,27 +189,52 @@ Rectangle {
         text: mainPage.iconWifi
     }
 
-    Rectangle {
-        id: settingsButton
-        x: 600
-        y: 14
-        width: 100
-        height: 90
+    // A button of the page: an icon on a rounded panel, lit while pressed.
+    component IconButton: Rectangle {
+        id: button
+        property string icon: ""
+        property int iconSize: 44
+        signal clicked
         radius: 8
-        color: settingsArea.pressed ? "#33FFCC" : "#2A3038"
+        color: area.pressed ? "#33FFCC" : "#2A3038"
         Text {
             anchors.centerIn: parent
             color: "#FFFFFF"
             font.family: "FontAwesome"
-            font.pixelSize: 44
-            text: mainPage.iconSettings
+            font.pixelSize: button.iconSize
+            text: button.icon
         }
         MouseArea {
-            id: settingsArea
+            id: area
             anchors.fill: parent
-            onClicked: Support.goDoWithParamAndCallbackFun("InputPasswordPage.qml", pageHost,
-                                                          mainPage.doCallBackWord, "mainpage")
+            onClicked: button.clicked()
         }
+    }
+
+    // Opens the clock and the calendar.
+    IconButton {
+        objectName: "clockButton"
+        x: 410
+        y: 14
+        width: 96
+        height: 90
+        icon: mainPage.iconClock
+        onClicked: {
+            itobj.PlayKeySound()
+            Support.goDoWithParamAndCallbackFun("ScreenSaverPageView.qml", clockHost,
+                                               mainPage.doCallBackWord, "clock")
+        }
+    }
+
+    IconButton {
+        objectName: "settingsButton"
+        x: 600
+        y: 14
+        width: 100
+        height: 90
+        icon: mainPage.iconSettings
+        onClicked: Support.goDoWithParamAndCallbackFun("InputPasswordPage.qml", pageHost,
+                                                      mainPage.doCallBackWord, "mainpage")
     }
 
     Repeater {
@@ -301,6 +329,33 @@ Rectangle {
             id: meetingArea
             anchors.fill: parent
             onClicked: mainPage.bookMeeting()
+        }
+    }
+
+    // The clock and the calendar, over the whole page while they are open.
+    // The way back sits where neither page draws: left of the analog clock
+    // and of the calendar's month buttons.
+    Item {
+        id: clockHost
+        objectName: "clockHost"
+        anchors.fill: parent
+        visible: children.length > 1
+
+        IconButton {
+            objectName: "clockBackButton"
+            z: 1
+            x: 6
+            y: 150
+            width: 66
+            height: 76
+            icon: mainPage.iconBack
+            iconSize: 36
+            onClicked: {
+                for (var i = clockHost.children.length - 1; i >= 0; --i) {
+                    if (clockHost.children[i].objectName === "ScreenSaverPageView")
+                        clockHost.children[i].destroy()
+                }
+            }
         }
     }
 

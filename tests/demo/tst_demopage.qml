@@ -1,6 +1,7 @@
 // The demo's main page on its own: tiles show what the device layer says
-// and switch it, the page follows the Wi-Fi state, and closing a page that
-// it opened saves the settings.
+// and switch it, the page follows the Wi-Fi state, its clock button shows
+// the clock and the calendar with a way back, and closing a page that it
+// opened saves the settings.
 import QtQuick 2.12
 import QtTest 1.2
 import ItemState 1.0
@@ -58,6 +59,24 @@ Item {
             compare(page.wifiState, "COMPLETED")
             pageState.wiFiStatusSignal("DISCONNECTED")
             compare(page.wifiState, "DISCONNECTED")
+        }
+
+        function test_clockButtonShowsClockAndCalendarWithAWayBack() {
+            var host = findChild(page, "clockHost")
+            verify(host !== null)
+            verify(!host.visible)
+            mouseClick(findChild(page, "clockButton"))
+            var view = findChild(host, "ScreenSaverPageView")
+            verify(view !== null)
+            verify(host.visible)
+            verify(findChild(view, "ClockPage") !== null)
+            verify(findChild(view, "CalendarView") !== null)
+            // The way back lies above both pages.
+            var back = findChild(host, "clockBackButton")
+            verify(back.visible)
+            mouseClick(back)
+            tryVerify(function () { return findChild(host, "ScreenSaverPageView") === null }, 3000)
+            verify(!host.visible)
         }
 
         Component {
