@@ -640,8 +640,10 @@ QImage demoLookImage(const QString &fileName, int width, int height)
         // The first day's mark of a timer row: the day's name.
         drawLabel(p, area, base.left(1).toUpper() + base.mid(1, 2), kText);
     } else if (numberWord(base) >= 1) {
-        // A following day's mark of a timer row: its mark is narrow.
-        drawLabel(p, area, weekDays().at(numberWord(base)).left(2), kText);
+        // A following day's mark of a timer row: narrow, so two letters, in
+        // the size the widest of them takes.
+        p.setPen(kText);
+        drawFitted(p, area, weekDays().at(numberWord(base)).left(2), 15, true);
     } else if (numberWord(stem) >= 0 && variantMatch.hasMatch()) {
         // The day buttons of the time and days page.
         drawButton(p, area, variant, {weekDays().at(numberWord(stem)), Icon::None});
