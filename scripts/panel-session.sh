@@ -3,7 +3,7 @@
 # run; the caller sets "build" to its build folder.
 #
 #   start_board LOG [kelvara_boardsim options]   sets board and pty
-#   start_panel FOLDER LOG                       sets panel (kelvara in FOLDER)
+#   start_panel FOLDER LOG [PROGRAMS]            sets panel (kelvara in FOLDER)
 #   stop_session                                 ends both
 #   wait_for TENTHS command...                   retries until it succeeds
 
@@ -32,11 +32,13 @@ start_board() {
 
 # The panel finds none of the platform programs it may start (wpa_cli,
 # dhcpcd, date, hwclock, sync, the updater): a demo never touches this
-# machine's network, clock or software.
+# machine's network, clock or software. PROGRAMS, a folder of stand-ins,
+# is all it finds instead.
 start_panel() {
     program=$(cd "$build" && pwd)/main/kelvara
     no_programs=$(mktemp -d)
-    (cd "$1" && PATH="$no_programs" KELVARA_SERIAL_PORT="$pty" exec "$program") >"$2" 2>&1 &
+    programs=${3:-$no_programs}
+    (cd "$1" && PATH="$programs" KELVARA_SERIAL_PORT="$pty" exec "$program") >"$2" 2>&1 &
     panel=$!
 }
 
