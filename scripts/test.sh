@@ -3,8 +3,9 @@
 # a plain build, a build under AddressSanitizer and UndefinedBehaviorSanitizer,
 # a ThreadSanitizer build of the threaded tests, the fuzzers of the bus frame
 # parser, the LAN stream reader, the message codec, the settings store and the
-# Wi-Fi manager's reading of wpa_cli, and the desktop tools' Windows builds
-# under wine.
+# Wi-Fi manager's reading of wpa_cli, the desktop tools' Windows builds under
+# wine, and the ARM build for the panel's own CPU with its tests under
+# qemu-arm (scripts/test-arm.sh).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -42,5 +43,8 @@ if [ -x scripts/test-windows-tools.sh ]; then
     echo "== desktop tools, Windows builds under wine"
     ./scripts/test-windows-tools.sh
 fi
+
+echo "== the panel's CPU: ARM build, tests under qemu-arm"
+./scripts/test-arm.sh
 
 echo "== all tests passed"

@@ -48,7 +48,7 @@ bool killedSave(const QString &path, const QString &code)
     QProcess saver;
     saver.setProcessEnvironment(env);
     saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    saver.start(KELVARA_SETTINGS_SAVER, {path, code});
+    startBuiltProgram(saver, KELVARA_SETTINGS_SAVER, {path, code});
     return saver.waitForFinished(60000) && saver.exitStatus() == QProcess::CrashExit;
 }
 

@@ -86,7 +86,7 @@ public:
         // date...): the machine's own are never run by a test.
         env.insert(QStringLiteral("PATH"), mNoPrograms.path());
         env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        // The renderer is the one of the test's screen (tests/support/xvfb-run.sh).
         // Under AddressSanitizer: libxkbcommon, which the X platform loads,
         // copies a string with strndup from a buffer that is not terminated;
         // strict string checks report that read of the system library.
@@ -100,7 +100,7 @@ public:
         mProcess.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&mProcess, &QProcess::readyRead,
                          [this] { mOutput += mProcess.readAll(); });
-        mProcess.start(kProgram, QStringList());
+        startBuiltProgram(mProcess, kProgram);
         mProcess.waitForStarted(30000);
     }
     ~Panel()

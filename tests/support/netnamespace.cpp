@@ -1,5 +1,7 @@
 #include "netnamespace.h"
 
+#include "emulation.h"
+
 #include <QFile>
 #include <QProcess>
 
@@ -39,11 +41,17 @@ void kelvaraEnterNetworkNamespace(int argc, char *argv[], const char *setup)
         return;
     }
     self[length] = '\0';
-    // $0 is the test itself, "$@" its arguments.
+    // $0 is the test itself, "$@" its arguments; under emulation $0 is the
+    // emulator and the test follows its arguments.
     std::string script = std::string(setup) + " && exec \"$0\" \"$@\"";
     std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("-n"),
-                             const_cast<char *>("sh"),      const_cast<char *>("-c"),
-                             script.data(),                 self};
+                             const_cast<char *>("sh"), const_cast<char *>("-c"), script.data()};
+    std::vector<QByteArray> emulator;
+    for (const QString &word : emulatorCommand())
+        emulator.push_back(word.toLocal8Bit());
+    for (QByteArray &word : emulator)
+        args.push_back(word.data());
+    args.push_back(self);
     for (int i = 1; i < argc; ++i)
         args.push_back(argv[i]);
     args.push_back(nullptr);

@@ -1,5 +1,7 @@
 #include "panelrun.h"
 
+#include "emulation.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -61,7 +63,7 @@ bool PanelRun::startAgain()
 {
     mProcess.setProcessEnvironment(mEnvironment);
     mProcess.setWorkingDirectory(mDir.path());
-    mProcess.start(mProgram, QStringList());
+    startBuiltProgram(mProcess, mProgram);
     if (!mProcess.waitForStarted(30000)) {
         qWarning("%s", qPrintable(mProcess.errorString()));
         return false;

@@ -5,6 +5,7 @@
 // _exit once the tests are done, so that static objects are not destroyed
 // under running threads; under AddressSanitizer the leak check runs first.
 
+#include "emulation.h"
 #include "tempworkdir.h"
 
 #include <QCoreApplication>

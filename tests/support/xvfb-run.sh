@@ -2,7 +2,10 @@
 # Runs a command on a private Xvfb screen of 720 x 720 (24-bit, no TCP) and
 # ends the server afterwards. The server picks a free display itself and
 # reports it (-displayfd), so tests running side by side never race for one.
-# Rendering goes through Mesa's software rasteriser (llvmpipe).
+# Rendering goes through Mesa's software rasteriser (llvmpipe), or through
+# Qt Quick's own software renderer when KELVARA_XVFB_QUICK_BACKEND is
+# "software" (the ARM stage: llvmpipe's code under the emulator takes
+# minutes for a frame).
 #
 #     xvfb-run.sh command [argument...]
 set -u
@@ -27,7 +30,11 @@ DISPLAY=":$(head -n 1 "$dir/display")"
 export DISPLAY
 export LIBGL_ALWAYS_SOFTWARE=1
 export QT_QPA_PLATFORM=xcb
-unset QT_QUICK_BACKEND
+if [ "${KELVARA_XVFB_QUICK_BACKEND:-}" = software ]; then
+    export QT_QUICK_BACKEND=software
+else
+    unset QT_QUICK_BACKEND
+fi
 "$@"
 status=$?
 exit "$status"
