@@ -367,7 +367,8 @@ void LanSessionTest::completionReleasesTheReaderOnlyWhenItMatches()
 
     QVERIFY(client.send(transferDone(0x0108, 3, "0")));
     QTRY_VERIFY(mLog->contains("send blocknum succeed!"));
-    QCOMPARE(mLog->count("~FileServer running"), 1);
+    // The reader goes right after the completion is logged.
+    QTRY_COMPARE(mLog->count("~FileServer running"), 1);
 
     // No reader any more: a resend finds no block, a second completion
     // counts no blocks, and nothing is sent.
@@ -399,7 +400,7 @@ void LanSessionTest::completionDuringATransferEndsIt()
     QTRY_VERIFY(!mLog->linesStartingWith("Send Zip Count: ").isEmpty());
     QVERIFY(client.send(transferDone(0x010C, blocks, "0")));
     QTRY_VERIFY(mLog->contains(QStringLiteral("send %1 succeed!").arg(blocks)));
-    QCOMPARE(mLog->count("~FileServer running"), 1);
+    QTRY_COMPARE(mLog->count("~FileServer running"), 1);
     const int queued = mLog->linesStartingWith("Send Zip Count: ").size();
     QVERIFY2(queued < blocks, qPrintable(QString::number(queued)));
 
