@@ -8,23 +8,13 @@
 #include "lanclient.h"
 #include "logcapture.h"
 #include "network/tcpservermanager.h"
+#include "netnamespace.h"
 #include "tempworkdir.h"
-#include "testmain.h"
 
 #include <QJsonArray>
 #include <QtTest>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <unistd.h>
-#include <vector>
-
-namespace {
-
-const char kInNamespace[] = "KELVARA_LAN_NETNS";
-
-} // namespace
 
 class LanPortTest : public QObject
 {
@@ -42,7 +32,7 @@ private:
 
 void LanPortTest::initTestCase()
 {
-    QVERIFY2(qEnvironmentVariableIsSet(kInNamespace), "not inside the test's network namespace");
+    QVERIFY2(kelvaraInNetworkNamespace(), "not inside the test's network namespace");
     mLog = std::make_unique<LogCapture>();
     mItems = std::make_unique<ChangeItemState>();
     mItems->InitItemLocalState(1, "0x0101", 1, 8);
@@ -82,31 +72,7 @@ void LanPortTest::powerItemStartsTheServiceOnceAndPushesToItsClients()
     QCOMPARE(mLog->count("AddClientTransThreads thread:  0"), 1);
 }
 
-int main(int argc, char *argv[])
-{
-    // Runs itself again inside a new network namespace with loopback up.
-    if (!qEnvironmentVariableIsSet(kInNamespace)) {
-        setenv(kInNamespace, "1", 1);
-        std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("-n"),
-                                 const_cast<char *>("sh"), const_cast<char *>("-c"),
-                                 const_cast<char *>("ip link set lo up && exec \"$0\" \"$@\""),
-                                 const_cast<char *>("/proc/self/exe")};
-        char self[4096];
-        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (length > 0) {
-            self[length] = '\0';
-            args[5] = self;
-        }
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("unshare", args.data());
-        perror("unshare");
-        return 1;
-    }
-    QCoreApplication app(argc, argv);
-    LanPortTest test;
-    return kelvaraTestExit(QTest::qExec(&test, argc, argv));
-}
+// Runs itself again inside a new network namespace with loopback up.
+KELVARA_NETNS_TEST_MAIN(QCoreApplication, LanPortTest, kLoopbackSetup)
 
 #include "tst_lanport.moc"
