@@ -56,6 +56,8 @@ private slots:
     void datedTimerFiresOnceThenGoesAfterItsMinute();
     void datedTimerByItsDay_data();
     void datedTimerByItsDay();
+    void timersPastThe32BitClock_data();
+    void timersPastThe32BitClock();
     void datelessDatedTimerIsSkippedAndLaterTimersStillFire();
     void timerOfAnotherTypeIsSkipped();
     void oneRemovalPerScanAndTheScanStopsThere();
@@ -276,6 +278,39 @@ void ClockAndTimerTest::datedTimerByItsDay()
     scanAt(at(kWednesday, now));
     QCOMPARE(fired(), fires ? QStringList{"0x0101 1"} : QStringList{});
     QCOMPARE(mItems->GetTimerTotalCount(), kept ? 1 : 0);
+}
+
+// The panel's CPU keeps time_t in 32 bits, which end on 2038-01-19 03:14:07
+// UTC; the timers keep working up to the end of the calendar's years.
+void ClockAndTimerTest::timersPastThe32BitClock_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<int>("type");
+    QTest::newRow("dated, the minute 32-bit time ends in") << QDate(2038, 1, 19) << "03:14" << kDated;
+    QTest::newRow("dated, 2039") << QDate(2039, 6, 1) << "08:05" << kDated;
+    QTest::newRow("dated, last minute of 2040") << QDate(2040, 12, 31) << "23:59" << kDated;
+    QTest::newRow("weekly, leap day 2040 (Wednesday)") << QDate(2040, 2, 29) << "10:00" << kWeekly;
+}
+
+void ClockAndTimerTest::timersPastThe32BitClock()
+{
+    QFETCH(QDate, day);
+    QFETCH(QString, time);
+    QFETCH(int, type);
+    const bool dated = type == kDated;
+    addTimer(type, dated ? dateText(day) : QString(), time, dated ? "" : "3", true,
+             {{kLightA, 1}});
+
+    scanAt(at(day.addDays(-1), time + ":00"));
+    scanAt(at(day, time + ":00").addSecs(-1));
+    QVERIFY(fired().isEmpty());
+    scanAt(at(day, time + ":00"));
+    scanAt(at(day, time + ":59"));
+    QCOMPARE(fired(), QStringList{"0x0101 1"});
+    scanAt(at(day, time + ":00").addSecs(60));
+    QCOMPARE(mItems->GetTimerTotalCount(), dated ? 0 : 1);
+    QCOMPARE(fired().size(), 1);
 }
 
 void ClockAndTimerTest::datelessDatedTimerIsSkippedAndLaterTimersStillFire()
