@@ -4,7 +4,9 @@
 // The panel's one settings store: "config.xml" loaded once into a document
 // that getters read and setters change, written back whole by saveConfig.
 // The same store keeps the control timers and the meetings, under the same
-// lock, plus a few scratch values that the pages hand to each other.
+// lock, plus a few scratch values that the pages hand to each other. What
+// the settings mean is this class's; the file itself, what it refuses and
+// how it is written safely, is SettingsFile's.
 //
 // Threads: everything runs in the GUI thread except the UDP discovery thread,
 // which reads the registration flags. The document and the two lists are
@@ -14,6 +16,7 @@
 // parameter and the screensave cache belong to the GUI thread and have no lock.
 
 #include "core/deviceslist.h"
+#include "core/settingsfile.h"
 
 #include <QDomDocument>
 #include <QList>
@@ -24,8 +27,6 @@
 #include <QString>
 
 #include <array>
-
-class QTextCodec;
 
 // Tells whoever holds a timer's position (the timer pages, through every
 // ItemState) that the timer list lost a timer: the timer engine removes
@@ -260,10 +261,9 @@ private:
 
     mutable QReadWriteLock mLock; // the document and both lists
     QMutex mSaveLock;             // one save at a time, taken before mLock
-    const QString mFileName;
+    SettingsFile mFile;
     QDomDocument mDocument;
     bool mLoaded = false;
-    QTextCodec *mCodec = nullptr; // the document's declared encoding
     QList<t_timer> mTimers;
     QList<name> mMeetings;
 

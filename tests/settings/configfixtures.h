@@ -1,9 +1,13 @@
 #ifndef CONFIGFIXTURES_H
 #define CONFIGFIXTURES_H
 
-// "config.xml" files for the settings store's tests.
+// "config.xml" files for the settings store's tests, and the helpers that
+// read and change them.
+
+#include "core/readwriteconfig.h"
 
 #include <QByteArray>
+#include <QDomDocument>
 #include <QString>
 #include <QTextCodec>
 
@@ -130,6 +134,77 @@ inline QByteArray declaredConfig(const char *encoding,
 inline QByteArray gbkConfig()
 {
     return declaredConfig("GBK");
+}
+
+// Every setting read through its getter, as text, so one table row names
+// one key.
+inline QString readSetting(ReadWriteConfig &store, const QString &key)
+{
+    if (key == "langid")
+        return QString::number(store.getLangID());
+    if (key == "customlock")
+        return QString::number(store.getCustomLock());
+    if (key == "screensave")
+        return QString::number(store.getScreenSave());
+    if (key == "season")
+        return store.getSeason();
+    if (key == "defpwd")
+        return store.getPassword();
+    if (key == "system")
+        return store.getSystem();
+    if (key == "testpwd")
+        return store.getTestPassword();
+    if (key == "deviceid")
+        return store.getDeviceID();
+    if (key == "wifistates")
+        return store.getWiFiStates() ? "true" : "false";
+    if (key == "wifissid")
+        return store.getWiFiSsid();
+    if (key == "wifipassword")
+        return store.getWiFiPassword();
+    if (key == "isregister")
+        return store.getRegisterStates() ? "true" : "false";
+    if (key == "isbound")
+        return store.getBindStates() ? "true" : "false";
+    qFatal("no getter for %s", qPrintable(key));
+    return QString();
+}
+
+inline void writeSetting(ReadWriteConfig &store, const QString &key, const QString &value)
+{
+    if (key == "langid")
+        store.setLangID(value.toInt());
+    else if (key == "customlock")
+        store.setCustomLock(value.toInt());
+    else if (key == "screensave")
+        store.setScreenSave(value.toInt());
+    else if (key == "season")
+        store.setSeason(value);
+    else if (key == "defpwd")
+        store.setPassword(value);
+    else if (key == "wifistates")
+        store.setWiFiStates(value == "true");
+    else if (key == "wifissid")
+        store.setWiFiSsid(value);
+    else if (key == "wifipassword")
+        store.setWiFiPassword(value);
+    else if (key == "isregister")
+        store.setRegisterStates(value == "true");
+    else
+        qFatal("no setter for %s", qPrintable(key));
+}
+
+inline QByteArray replaced(QByteArray text, const char *before, const char *after)
+{
+    return text.replace(before, after);
+}
+
+inline QString canonical(const QByteArray &xml)
+{
+    QDomDocument doc;
+    if (!doc.setContent(xml))
+        return QStringLiteral("<not well-formed>");
+    return doc.toString(1);
 }
 
 } // namespace fixtures
