@@ -4,9 +4,8 @@
 // (or either of the two others) closes the window with "hide". The factory
 // test code runs the diagnostic command.
 //
-// The codes are read from the settings store at every comparison, so a code
-// changed on the settings page counts at once, also in the code window that
-// lives as long as the program. Typed codes are never logged.
+// The typing and the comparing are CodeKeypad's, over this page's own
+// ItemState, with the meeting code as its extra code.
 import QtQuick 2.12
 import ItemState 1.0
 import "support.js" as Support
@@ -22,11 +21,11 @@ Rectangle {
     property var parentPage: null
 
     property string mCode: ""
-    property string adminPassword: ""
-    property string systemPassword: ""
-    property string testPassword: ""
-    property string password: ""
-    property var passWordList: null
+    property alias adminPassword: codeEntry.adminPassword
+    property alias systemPassword: codeEntry.systemPassword
+    property alias testPassword: codeEntry.testPassword
+    property alias password: codeEntry.password
+    property alias passWordList: codeEntry.passWordList
 
     signal callBack(string msg)
     signal inputCallBack(string msg)
@@ -38,50 +37,11 @@ Rectangle {
     // Called by the screensaver when a meeting card was tapped.
     function doInputPassWorkFun(key) {
         mCode = key
-        clearCode()
-        Support.updataPassWordFun(password)
-    }
-
-    function readCodes() {
-        adminPassword = itobj.cfg_GetDefPwd()
-        systemPassword = itobj.cfg_GetSystem()
-        testPassword = itobj.cfg_GetTestPwd()
-    }
-
-    function clearCode() {
-        Support.clearList(passWordList)
-        password = ""
+        codeEntry.clear()
     }
 
     function doKey(value) {
-        if (value === "del") {
-            if (password.length > 0) {
-                password = Support.remove(passWordList, passWordList.size() - 1)
-                Support.updataPassWordFun(password)
-            }
-        } else if (value === "ok") {
-            return
-        } else if (password.length < 4) {
-            password = Support.addList(passWordList, value)
-            Support.updataPassWordFun(password)
-        }
-        if (password.length !== 4)
-            return
-
-        readCodes()
-        if (Support.doCompareFun(password, adminPassword)
-                || Support.doCompareFun(password, systemPassword)
-                || Support.doCompareFun(password, mCode)) {
-            rightCodeWait.restart()
-        } else if (Support.doCompareFun(password, testPassword)) {
-            itobj.RequestExeCMD()
-            clearCode()
-            redrawDots.restart()
-        } else {
-            // The four dots stay a moment before they clear.
-            clearCode()
-            redrawDots.restart()
-        }
+        codeEntry.doKey(value)
     }
 
     function doCallBackWord(msg) {
@@ -94,36 +54,6 @@ Rectangle {
             inputCallBack("destroy")
         else
             pwRect.destroy()
-    }
-
-    Component.onCompleted: {
-        passWordList = new Support.List()
-        readCodes()
-    }
-    Component.onDestruction: Support.clearList(passWordList)
-
-    Timer {
-        id: rightCodeWait
-        interval: 250
-        repeat: false
-        onTriggered: {
-            pwRect.clearCode()
-            Support.updataPassWordFun(pwRect.password)
-            if (pwRect.mCode !== "") {
-                pwRect.mCode = ""
-                pwRect.inputCallBack("hide")
-            } else {
-                Support.goDoWithParamAndCallbackFun("AdminPage.qml", pwRect, pwRect.doCallBackWord, "123")
-                redrawDots.stop()
-            }
-        }
-    }
-
-    Timer {
-        id: redrawDots
-        interval: 200
-        repeat: false
-        onTriggered: Support.updataPassWordFun(pwRect.password)
     }
 
     Image {
@@ -153,19 +83,24 @@ Rectangle {
         source: "private_input_password.png"
     }
 
-    Image { id: iamge1; objectName: "iamge1"; x: 260; y: 211; source: "private_dot_normal.png" }
-    Image { id: iamge2; objectName: "iamge2"; x: 316; y: 211; source: "private_dot_normal.png" }
-    Image { id: iamge3; objectName: "iamge3"; x: 376; y: 211; source: "private_dot_normal.png" }
-    Image { id: iamge4; objectName: "iamge4"; x: 436; y: 211; source: "private_dot_normal.png" }
-
-    DigitalBtnInterface {
-        objectName: "keypad"
-        type: 0
-        color: "transparent"
-        width: 658
-        height: 256
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        onNumberChanged: pwRect.doKey(value)
+    CodeKeypad {
+        id: codeEntry
+        anchors.fill: parent
+        store: itobj
+        extraCode: pwRect.mCode
+        withTestCode: true
+        keypadType: 0
+        dotX: [260, 316, 376, 436]
+        dotY: 211
+        redrawDelay: 200
+        onTestCodeTyped: itobj.RequestExeCMD()
+        onCodeAccepted: {
+            if (pwRect.mCode !== "") {
+                pwRect.mCode = ""
+                pwRect.inputCallBack("hide")
+            } else {
+                Support.goDoWithParamAndCallbackFun("AdminPage.qml", pwRect, pwRect.doCallBackWord, "123")
+            }
+        }
     }
 }

@@ -4,11 +4,9 @@
 // the close button clears it. After 10 s the pop-up closes by itself and
 // leaves the flag as it was.
 //
-// The codes come from the caller's store at every comparison; without a
-// caller nothing matches and nothing is unlocked. Typed codes are never
-// logged.
+// The typing and the comparing are CodeKeypad's, over the caller's store;
+// without a caller nothing matches and nothing is unlocked.
 import QtQuick 2.12
-import "support.js" as Support
 
 Item {
     id: pwCheckItem
@@ -20,20 +18,10 @@ Item {
     property var parentPage: null
 
     property var checkedqml: null
-    property string adminPassword: ""
-    property string systemPassword: ""
-    property string password: ""
-    property var passWordList: null
-
-    function readCodes() {
-        adminPassword = checkedqml ? checkedqml.cfg_GetDefPwd() : ""
-        systemPassword = checkedqml ? checkedqml.cfg_GetSystem() : ""
-    }
-
-    function clearCode() {
-        Support.clearList(passWordList)
-        password = ""
-    }
+    property alias adminPassword: codeEntry.adminPassword
+    property alias systemPassword: codeEntry.systemPassword
+    property alias password: codeEntry.password
+    property alias passWordList: codeEntry.passWordList
 
     function setUnlock(unlocked) {
         if (checkedqml)
@@ -41,61 +29,15 @@ Item {
     }
 
     function doKey(value) {
-        if (value === "del") {
-            if (password.length > 0) {
-                password = Support.remove(passWordList, passWordList.size() - 1)
-                Support.updataPassWordFun(password)
-            }
-        } else if (value === "ok") {
-            return
-        } else if (password.length < 4) {
-            password = Support.addList(passWordList, value)
-            Support.updataPassWordFun(password)
-        }
-        if (password.length !== 4)
-            return
-
-        readCodes()
-        if (checkedqml && (Support.doCompareFun(password, adminPassword)
-                           || Support.doCompareFun(password, systemPassword))) {
-            rightCodeWait.restart()
-        } else {
-            clearCode()
-            redrawDots.restart()
-        }
+        codeEntry.doKey(value)
     }
 
     function cleanpage() {
         pwCheckItem.destroy()
     }
 
-    Component.onCompleted: {
-        passWordList = new Support.List()
-        readCodes()
-        autoClose.start()
-    }
-    Component.onDestruction: {
-        autoClose.stop()
-        Support.clearList(passWordList)
-    }
-
-    Timer {
-        id: rightCodeWait
-        interval: 250
-        repeat: false
-        onTriggered: {
-            redrawDots.stop()
-            pwCheckItem.setUnlock(true)
-            pwCheckItem.cleanpage()
-        }
-    }
-
-    Timer {
-        id: redrawDots
-        interval: 400
-        repeat: false
-        onTriggered: Support.updataPassWordFun(pwCheckItem.password)
-    }
+    Component.onCompleted: autoClose.start()
+    Component.onDestruction: autoClose.stop()
 
     Timer {
         id: autoClose
@@ -139,21 +81,19 @@ Item {
             }
         }
 
-        Image { id: iamge1; objectName: "iamge1"; x: 256; y: 86; source: "private_dot_normal.png" }
-        Image { id: iamge2; objectName: "iamge2"; x: 316; y: 86; source: "private_dot_normal.png" }
-        Image { id: iamge3; objectName: "iamge3"; x: 376; y: 86; source: "private_dot_normal.png" }
-        Image { id: iamge4; objectName: "iamge4"; x: 436; y: 86; source: "private_dot_normal.png" }
-
-        DigitalBtnInterface {
-            objectName: "keypad"
-            type: 1
-            color: "transparent"
-            width: 658
-            height: 256
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.top: iamge1.bottom
-            anchors.topMargin: 10
-            onNumberChanged: pwCheckItem.doKey(value)
+        CodeKeypad {
+            id: codeEntry
+            anchors.fill: parent
+            store: pwCheckItem.checkedqml
+            keypadType: 1
+            dotX: [256, 316, 376, 436]
+            dotY: 86
+            keypadBelowDots: true
+            redrawDelay: 400
+            onCodeAccepted: {
+                pwCheckItem.setUnlock(true)
+                pwCheckItem.cleanpage()
+            }
         }
     }
 }
