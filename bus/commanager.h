@@ -4,7 +4,7 @@
 // The bus driver: serial line settings, the queue of frames waiting to be
 // sent with its sequence counter, and the bus threads.
 
-#include "devices/lockedqueue.h"
+#include "bus/lockedqueue.h"
 
 #include <QElapsedTimer>
 #include <QMutex>

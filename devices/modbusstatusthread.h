@@ -4,7 +4,7 @@
 // Carries Modbus replies from the bus receive thread to the registry and,
 // while no reply waits, polls the Modbus items one after the other.
 
-#include "devices/lockedqueue.h"
+#include "bus/lockedqueue.h"
 
 #include <QByteArray>
 #include <QThread>

@@ -4,7 +4,7 @@
 // Carries relay status frames from the bus receive thread to the registry,
 // so that the receive thread only parses and queues.
 
-#include "devices/lockedqueue.h"
+#include "bus/lockedqueue.h"
 
 #include <QThread>
 

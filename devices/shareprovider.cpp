@@ -1,6 +1,6 @@
 #include "devices/shareprovider.h"
 
-#include "devices/lockedqueue.h"
+#include "bus/lockedqueue.h"
 
 #include <QDebug>
 #include <QHash>
