@@ -10,9 +10,13 @@
 // arguments and results on the way. The only state of its own is the
 // temporary custom unlock.
 //
-// Threads: instances belong to the GUI thread. The LAN session workers read
-// through their codec's instance (GetItemState, GetItemLocalState,
-// GetItemList); the registry and the item-status model guard what they share.
+// Threads: an instance belongs to the thread that made it. Those of QML, the
+// timer engine and the MQTT codec are made in the GUI thread. A LAN
+// session's codec makes its own in the session's transfer thread, whose
+// event loop also releases it; the session worker reads through it from its
+// own loop (GetItemState, GetItemLocalState, GetItemList), and the registry
+// and the item-status model guard what they share. A put from a LAN client
+// is carried out in the GUI thread, as MQTT puts are.
 
 #include <QList>
 #include <QMetaType>
