@@ -6,6 +6,7 @@
 #include "devices/scene.h"
 #include "devices/shareprovider.h"
 #include "devices/utils.h"
+#include "network/logtext.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -264,7 +265,7 @@ void devicesManager::SetItemState(const QString &itemid, int state)
             ExcludeGroupMembers(dev->GetItemGroupID(itemid), itemid, false);
         return;
     }
-    qDebug() << "SetItemState type err." << itemid;
+    qDebug() << "SetItemState type err." << logText(itemid);
 }
 
 float devicesManager::SensorValue(const QString &devid, float (humiturecanthread::*get)(uchar))

@@ -463,6 +463,10 @@ void RegistryTest::unknownItemIsLogged()
     QCOMPARE(registry()->GetItemState(""), -1);
     registry()->SetItemState("", 1);
     QVERIFY(mLog->contains("SetItemState type err. \"\""));
+    // An id as long as a peer cares to send is logged as its head and length.
+    const QString longId(200000, QLatin1Char('x'));
+    registry()->SetItemState(longId, 1);
+    QVERIFY(mLog->contains("SetItemState type err. \"" + longId.left(200) + "... (200000 chars)\""));
 }
 
 void RegistryTest::autoTemperatureAndAirConditionerLookups()
