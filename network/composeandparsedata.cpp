@@ -2,6 +2,8 @@
 
 #include "iotpayload.pb.h"
 #include "network/itemaccess.h"
+#include "network/jsonguard.h"
+#include "network/logtext.h"
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
@@ -222,9 +224,14 @@ QString ComposeAndParseData::GetQStringValueFromKey(const QString &name) const
 void ComposeAndParseData::doParseJsonData(const QByteArray &data)
 {
     const QByteArray text = upToNul(data);
-    const QJsonDocument document = QJsonDocument::fromJson(text);
-    qDebug().noquote() << QStringLiteral("parse jsonData : ") + loggableJson(text, document);
+    const JsonGuard::Verdict verdict = JsonGuard::check(text);
+    const QJsonDocument document = verdict == JsonGuard::Verdict::Accepted
+            ? QJsonDocument::fromJson(text)
+            : QJsonDocument();
+    qDebug().noquote() << QStringLiteral("parse jsonData : ") + logText(loggableJson(text, document));
 
+    if (verdict != JsonGuard::Verdict::Accepted)
+        qDebug().noquote() << QStringLiteral("json body refused: ") + JsonGuard::reason(verdict);
     if (document.isNull()) {
         qDebug().noquote() << "===> please check the string ";
         return;
@@ -262,7 +269,7 @@ void ComposeAndParseData::doParseJsonObjectData(const QJsonObject &object)
         if (request.isObject())
             doParseJsonObjectData(request.toObject());
         else
-            qDebug().noquote() << QStringLiteral("request:") + request.toString();
+            qDebug().noquote() << QStringLiteral("request:") + logText(request.toString());
     }
     takeString("ctrl", m_ctrl);
     takeString("object", m_object);
@@ -376,6 +383,8 @@ void ComposeAndParseData::doGetWorkForSwitchsRequest(const QString &id)
 
 void ComposeAndParseData::doGetWorkForPageRequest(const QString &pageid)
 {
+    if (!idListFits(pageid))
+        return;
     m_replyTopic = requestReplyTopic();
     m_metricList.clear();
     QJsonArray items;
@@ -402,6 +411,32 @@ void ComposeAndParseData::doSetWorkForSwitchsRequest(const QString &id)
     qDebug().noquote() << QStringLiteral("item_id_state = ") + text;
     m_metricList.append(com_iotMetric{kMetricStatus, kTypeString, text});
     m_replyPayload = initIotMetricData(m_metricList, QString());
+}
+
+bool ComposeAndParseData::idListFits(const QString &pageid)
+{
+    // Every item of a reply costs its id twice (a metric and a JSON object),
+    // the page id, and about this much of names and punctuation.
+    const qint64 itemOverhead = 100;
+    m_replyRefused = false;
+    if (m_valueList.size() > kMaxIdList) {
+        qDebug().noquote() << QStringLiteral("id list of %1 ids over %2, no reply")
+                                      .arg(m_valueList.size())
+                                      .arg(kMaxIdList);
+        m_replyRefused = true;
+        return false;
+    }
+    qint64 bytes = 0;
+    for (const QJsonValue &element : qAsConst(m_valueList))
+        bytes += itemOverhead + pageid.size() + 2 * qint64(element.toString().size());
+    if (bytes > kMaxReplyBytes) {
+        qDebug().noquote() << QStringLiteral("reply of about %1 bytes over %2, no reply")
+                                      .arg(bytes)
+                                      .arg(kMaxReplyBytes);
+        m_replyRefused = true;
+        return false;
+    }
+    return true;
 }
 
 QJsonObject ComposeAndParseData::doCreateItemJson(const QString &pageid, const QString &groupid,
@@ -600,6 +635,8 @@ QString ComposeAndParseData::doCreateGetItemsAttrJson()
 {
     QJsonArray items;
     if (m_ctrl == QLatin1String(kCtrlGet)) {
+        if (!idListFits(QString()))
+            return QString();
         for (const QJsonValue &element : m_valueList) {
             if (!element.isString())
                 continue;
@@ -611,13 +648,18 @@ QString ComposeAndParseData::doCreateGetItemsAttrJson()
         items.append(doCreateItemJson(QString(), QString(), QString(), m_itemId, m_status));
     }
     const QString json = jsonReply(items);
-    qDebug().noquote() << QStringLiteral("strJson = ") + json;
+    qDebug().noquote() << QStringLiteral("strJson = ") + logText(json);
     return json;
 }
 
 QByteArray ComposeAndParseData::doGetProTobufData(const QString &json)
 {
     m_metricList.clear();
+    if (m_replyRefused && m_ctrl == QLatin1String(kCtrlGet)) {
+        // The list was refused: no reply.
+        m_replyPayload.clear();
+        return m_replyPayload;
+    }
     if (m_ctrl == QLatin1String(kCtrlGet)) {
         // Every item of every page, whatever ids the request listed.
         for (const com_iotMetric &item : m_itemState->GetItemList())

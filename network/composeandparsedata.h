@@ -68,6 +68,13 @@ public:
     static constexpr int kStateCollecting = 9;
     static constexpr int kStateFrameComplete = 10;
 
+    // Id lists: no panel has more items than this, and no reply to a list
+    // comes near this many bytes. A longer list, or one whose reply would
+    // pass the budget, gets no reply and one log line, before any of the
+    // reply is built.
+    static constexpr int kMaxIdList = 1024;
+    static constexpr qint64 kMaxReplyBytes = 512 * 1024;
+
     // IotPayload value types, as the schema numbers them.
     static constexpr int kValueTypeString = 5;
 
@@ -142,6 +149,8 @@ public:
                                  const QString &groupattr, const QString &itemid,
                                  const QString &status) const;
     QString replyTopic() const { return m_replyTopic; }
+    // True when the message's id list was refused: there is no reply to send.
+    bool replyRefused() const { return m_replyRefused; }
     QByteArray replyPayload() const { return m_replyPayload; }
     QHash<QString, com_iotMetric> metrics() const { return m_metricHash; }
 
@@ -168,9 +177,10 @@ public:
     // "ctrl" "put": the item m_object on when m_status is "on", else off).
     void doReplyTCPRequest();
     // The JSON body of a LAN reply: {m_object: [items]}, compact, keys sorted.
+    // A null text for a get whose id list is refused (see kMaxIdList).
     QString doCreateGetItemsAttrJson();
     // The IotPayload of a LAN reply: the metrics m_ctrl asks for and the JSON
-    // text as body; kept as replyPayload().
+    // text as body; kept as replyPayload(). Empty for a refused get.
     QByteArray doGetProTobufData(const QString &json);
 
     // ---- Request fields, read and set by the LAN session worker ----
@@ -195,6 +205,8 @@ private:
     QString itemStatusText(int state) const;
     QString requestReplyTopic() const;
     QString jsonReply(const QJsonArray &items) const;
+    // Whether m_valueList may be answered (logged when not).
+    bool idListFits(const QString &pageid);
     // Runs the item switch on the GUI thread and waits for it.
     void switchItemOnGuiThread(const QString &itid, int state);
 
@@ -207,6 +219,7 @@ private:
     quint32 m_frameLength = 0;
     QByteArray m_framePayload;
     QList<com_iotMetric> m_metricList;
+    bool m_replyRefused = false;
 };
 
 #endif // COMPOSEANDPARSEDATA_H

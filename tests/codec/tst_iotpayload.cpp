@@ -7,6 +7,7 @@
 #include "itemtable.h"
 #include "logcapture.h"
 #include "network/composeandparsedata.h"
+#include "network/jsonguard.h"
 #include "testmain.h"
 
 #include <QtTest>
@@ -92,6 +93,11 @@ private slots:
     void invalidJsonChangesNothingAndIsLogged_data();
     void invalidJsonChangesNothingAndIsLogged();
     void jsonFieldsStayUntilAMessageCarriesTheKey();
+    void bodiesWithoutDuplicatesKeepTheirMeaning_data();
+    void bodiesWithoutDuplicatesKeepTheirMeaning();
+    void duplicatedKeyBodyParsedOftenLeaksNothing();
+    void longTextsAreLoggedAsTheirHeadAndLength_data();
+    void longTextsAreLoggedAsTheirHeadAndLength();
 
 private:
     std::unique_ptr<LogCapture> mLog;
@@ -379,24 +385,51 @@ void IotPayloadTest::jsonRequestThatIsNotAnObjectChangesNothing()
 void IotPayloadTest::invalidJsonChangesNothingAndIsLogged_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("cut short") << QByteArray(R"({"ctrl":"get")");
-    QTest::newRow("not JSON") << QByteArray("ctrl=get");
-    QTest::newRow("empty") << QByteArray("");
+    QTest::addColumn<QString>("refusal"); // the line before "please check"
+    QTest::newRow("cut short") << QByteArray(R"({"ctrl":"get")") << "";
+    QTest::newRow("not JSON") << QByteArray("ctrl=get") << "";
+    QTest::newRow("empty") << QByteArray("") << "";
     static const char nulFirst[] = "\0{\"ctrl\":\"get\"}";
-    QTest::newRow("NUL first") << QByteArray(nulFirst, sizeof nulFirst - 1);
-    QTest::newRow("single quotes") << QByteArray("{'ctrl':'get'}");
-    QTest::newRow("bad UTF-8") << QByteArray("{\"ctrl\":\"\xff\xfe\"}");
+    QTest::newRow("NUL first") << QByteArray(nulFirst, sizeof nulFirst - 1) << "";
+    QTest::newRow("single quotes") << QByteArray("{'ctrl':'get'}") << "";
+    QTest::newRow("bad UTF-8") << QByteArray("{\"ctrl\":\"\xff\xfe\"}") << "";
+    QTest::newRow("too deep") << QByteArray("[").repeated(JsonGuard::kMaxDepth + 1)
+                              << "json body refused: nested too deep";
+
+    // Qt's parser leaks the earlier value of a key given twice; no client
+    // sends one, so such a body is refused before the parser sees it.
+    const QString twice = "json body refused: duplicated key";
+    QTest::newRow("key twice: arrays")
+            << QByteArray(R"({"ctrl":"get","nbject":"its","value":["0x"],"value":["0x"]})") << twice;
+    QTest::newRow("key twice: objects") << QByteArray(R"({"request":{"ctrl":"get"},"request":{}})")
+                                        << twice;
+    QTest::newRow("key twice: strings") << QByteArray(R"({"ctrl":"get","ctrl":"put"})") << twice;
+    QTest::newRow("key twice: escaped") << QByteArray(R"({"ctrl":"get","c\u0074rl":"put"})")
+                                        << twice;
+    QTest::newRow("key twice: escaped quote") << QByteArray(R"({"a\"":[1],"a\u0022":[2]})")
+                                              << twice;
+    QTest::newRow("key twice: nested")
+            << QByteArray(R"({"request":{"value":[1],"ctrl":"get","value":[2]}})") << twice;
+    QTest::newRow("key twice: in an array")
+            << QByteArray(R"([{"ctrl":"get"},{"value":[],"value":[]}])") << twice;
+    QTest::newRow("key twice: text after it") << QByteArray(R"([{"value":[1],"value":[2]}] x)")
+                                              << twice;
 }
 
 void IotPayloadTest::invalidJsonChangesNothingAndIsLogged()
 {
     QFETCH(QByteArray, text);
+    QFETCH(QString, refusal);
     auto codec = makeCodec();
     setAllFields(*codec);
     const QString before = fields(*codec);
     codec->doParseJsonData(text);
     QCOMPARE(fields(*codec), before);
-    QVERIFY(mLog->contains("===> please check the string "));
+    const QStringList lines = mLog->lines();
+    const int check = lines.indexOf("===> please check the string ");
+    QVERIFY(check > 0);
+    if (!refusal.isEmpty())
+        QCOMPARE(lines.at(check - 1), refusal);
 }
 
 void IotPayloadTest::jsonFieldsStayUntilAMessageCarriesTheKey()
@@ -413,6 +446,89 @@ void IotPayloadTest::jsonFieldsStayUntilAMessageCarriesTheKey()
     codec->doParseProtobufData(requestPayload({{"status", "off"}}));
     QCOMPARE(codec->m_ctrl, QString("get"));
     QCOMPARE(codec->m_status, QString("on"));
+}
+
+void IotPayloadTest::bodiesWithoutDuplicatesKeepTheirMeaning_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("fields");
+    const QString rest = " | t | d | s | e | l | c";
+    QTest::newRow("same key in two objects")
+            << QByteArray(R"({"ctrl":"put","request":{"ctrl":"get","object":"a"}})")
+            << "7 | 9 | 1 | put | a | [\"0x0909\"] | off" + rest;
+    QTest::newRow("same key in two array elements")
+            << QByteArray(R"([{"ctrl":"get"},{"ctrl":"put"}])")
+            << "7 | 9 | 1 | put | 0x0909 | [\"0x0909\"] | off" + rest;
+    QTest::newRow("key names as values")
+            << QByteArray(R"({"ctrl":"ctrl","object":"ctrl","value":["ctrl","ctrl"]})")
+            << "7 | 9 | 1 | ctrl | ctrl | [\"ctrl\",\"ctrl\"] | off" + rest;
+    QTest::newRow("quotes and braces inside strings")
+            << QByteArray(R"({"object":"a\",\"object\":{\"b","ctrl":"g\\"})")
+            << "7 | 9 | 1 | g\\ | a\",\"object\":{\"b | [\"0x0909\"] | off" + rest;
+    QTest::newRow("keys that differ in case")
+            << QByteArray(R"({"Status":"0","status":"on"})")
+            << "7 | 9 | 0 | reported | 0x0909 | [\"0x0909\"] | on" + rest;
+    QByteArray deep = QByteArray("[").repeated(JsonGuard::kMaxDepth - 1);
+    deep += QByteArray("]").repeated(JsonGuard::kMaxDepth - 1);
+    QTest::newRow("as deep as Qt reads")
+            << QByteArray(R"({"ctrl":"get","value":)" + deep + "}")
+            << "7 | 9 | 1 | get | 0x0909 | " + QString(deep) + " | off" + rest;
+}
+
+void IotPayloadTest::bodiesWithoutDuplicatesKeepTheirMeaning()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, fields);
+    auto codec = makeCodec();
+    setAllFields(*codec);
+    codec->doParseJsonData(body);
+    QCOMPARE(::fields(*codec), fields);
+    QVERIFY(!mLog->containsText("refused"));
+}
+
+// Under LeakSanitizer (the sanitizer build) any leak fails the run.
+void IotPayloadTest::duplicatedKeyBodyParsedOftenLeaksNothing()
+{
+    const QByteArray body = R"({"ctrl":"get","nbject":"its","value":["0x"],"value":["0x"]})";
+    auto codec = makeCodec();
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    for (int i = 0; i < 100000; ++i)
+        codec->doParseJsonData(body);
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY(codec->m_valueList.isEmpty());
+}
+
+void IotPayloadTest::longTextsAreLoggedAsTheirHeadAndLength_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("text"); // what the line showed whole
+
+    const QByteArray ids = "[" + QByteArray("\"\",").repeated(100000) + "\"\"]";
+    const QByteArray list = R"({"ctrl":"get","object":"items","value":)" + ids + "}";
+    QTest::newRow("request body") << list << "parse jsonData : " << QString::fromUtf8(list);
+    const QByteArray garbage = "ctrl=get&" + QByteArray(300000, 'v');
+    QTest::newRow("body that is no JSON")
+            << garbage << "parse jsonData : " << QString::fromUtf8(garbage);
+    const QString wide = QString(150000, QChar(0x4e2d));
+    QTest::newRow("wide characters") << (R"({"object":")" + wide.toUtf8() + "\"}")
+                                     << "parse jsonData : " << (R"({"object":")" + wide + "\"}");
+    const QByteArray again = QByteArray(250000, 'r');
+    QTest::newRow("request that is no object")
+            << (R"({"request":")" + again + "\"}") << "request:" << QString::fromUtf8(again);
+}
+
+void IotPayloadTest::longTextsAreLoggedAsTheirHeadAndLength()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, prefix);
+    QFETCH(QString, text);
+    auto codec = makeCodec();
+    codec->doParseJsonData(body);
+    QCOMPARE(mLog->linesStartingWith(prefix),
+             QStringList{prefix + text.left(200) + QString("... (%1 chars)").arg(text.size())});
+    for (const QString &line : mLog->lines())
+        QVERIFY2(line.size() < 300, qPrintable(line.left(300)));
 }
 
 KELVARA_TEST_MAIN(IotPayloadTest)

@@ -64,6 +64,8 @@ private slots:
     void getPageListsTheRequestedItems_data();
     void getPageListsTheRequestedItems();
     void undecodableRequestIsStillAnswered();
+    void idListsPastTheBoundGetNoReply_data();
+    void idListsPastTheBoundGetNoReply();
 
 private:
     std::unique_ptr<LogCapture> mLog;
@@ -289,6 +291,65 @@ void MqttRequestTest::undecodableRequestIsStillAnswered()
     // No status metric: the item goes off.
     QCOMPARE(c.items->switches().at(0).state, 0);
     QCOMPARE(decodePayload(c.codec->replyPayload()).metrics, QStringList{"status|STRING|off"});
+}
+
+// The MQTT page request and the LAN get alike: a list no panel has, or one
+// whose reply would be huge, is refused before any reply is built.
+void MqttRequestTest::idListsPastTheBoundGetNoReply_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("idLength");
+    QTest::addColumn<QString>("refusal"); // empty: answered
+
+    QTest::newRow("as many ids as the bound") << ComposeAndParseData::kMaxIdList << 6 << "";
+    QTest::newRow("one id past the bound")
+            << ComposeAndParseData::kMaxIdList + 1 << 6
+            << QString("id list of %1 ids over %2, no reply")
+                       .arg(ComposeAndParseData::kMaxIdList + 1)
+                       .arg(ComposeAndParseData::kMaxIdList);
+    QTest::newRow("the bound's count of long ids") << ComposeAndParseData::kMaxIdList << 200 << "";
+    QTest::newRow("few ids too long to answer") << 8 << 40000 << "reply of about ";
+    QTest::newRow("empty ids past the bound") << 340000 << 0 << "id list of 340000 ids";
+}
+
+void MqttRequestTest::idListsPastTheBoundGetNoReply()
+{
+    QFETCH(int, count);
+    QFETCH(int, idLength);
+    QFETCH(QString, refusal);
+    QByteArray ids;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = QByteArray::number(i).rightJustified(idLength, 'x', true);
+        ids += (i ? ",\"" : "\"") + id + "\"";
+    }
+    const QByteArray body = R"({"ctrl":"get","object":"items","value":[)" + ids + "]}";
+
+    TableCodec mqtt = makeCodec();
+    mqtt.codec->doParseData(request({}, body), QLatin1String(kPanelTopic) + "GET/page/3");
+    TableCodec lan = makeCodec();
+    lan.codec->doParseJsonData(body);
+    const QString json = lan.codec->doCreateGetItemsAttrJson();
+    const QByteArray lanPayload = lan.codec->doGetProTobufData(json);
+
+    if (refusal.isEmpty()) {
+        QCOMPARE(mqtt.codec->replyTopic(), QString(kReplyTopic));
+        QCOMPARE(decodePayload(mqtt.codec->replyPayload()).metrics.size(), count);
+        QVERIFY(!mqtt.codec->replyRefused());
+        QCOMPARE(QJsonDocument::fromJson(json.toUtf8()).object().value("items").toArray().size(),
+                 count);
+        QVERIFY(decodePayload(lanPayload).hasBody);
+    } else {
+        QVERIFY(mqtt.codec->replyTopic().isEmpty());
+        QVERIFY(mqtt.codec->replyPayload().isEmpty());
+        QVERIFY(mqtt.codec->replyRefused());
+        QVERIFY(json.isNull());
+        QVERIFY(lanPayload.isEmpty());
+        // One line each, MQTT and LAN.
+        QCOMPARE(mLog->linesStartingWith(refusal).size(), 2);
+        QVERIFY(!mLog->containsText("strJson = "));
+    }
+    for (const QString &line : mLog->lines())
+        QVERIFY2(line.size() < 300, qPrintable(line.left(300)));
 }
 
 KELVARA_TEST_MAIN(MqttRequestTest)

@@ -1,0 +1,35 @@
+#ifndef JSONGUARD_H
+#define JSONGUARD_H
+
+// A look at JSON text from outside before Qt's parser gets it. Qt 5.15's
+// QJsonDocument::fromJson leaks the earlier value of a key that an object
+// holds twice whenever that value is an array or an object (80 bytes for
+// {"a":[1],"a":[2]}, the whole array for a long one), so any peer could
+// exhaust the panel's memory one request at a time. No client of the panel
+// sends a key twice: such a text is refused, as is one nested deeper than
+// Qt's parser goes or longer than any request. Everything else goes to Qt
+// unchanged and means what it always meant.
+//
+// The check is one pass over the bytes with one key set per open object;
+// it does not validate: a text it lets through may still be no JSON, which
+// Qt then says.
+
+#include <QByteArray>
+
+class JsonGuard
+{
+public:
+    enum class Verdict { Accepted, DuplicateKey, TooDeep, TooLong };
+
+    // Qt's parser refuses more nesting than this, so the bound changes the
+    // meaning of no text.
+    static constexpr int kMaxDepth = 1024;
+    // No request comes near it: a LAN frame holds at most 1 MiB.
+    static constexpr int kMaxBytes = 1024 * 1024;
+
+    static Verdict check(const QByteArray &text);
+    // "duplicated key" and the like, for the log.
+    static const char *reason(Verdict verdict);
+};
+
+#endif // JSONGUARD_H
