@@ -57,11 +57,14 @@ QString itemChangedLine(const QString &itid)
 const char kUpdater[] = "VNupdate";
 const char kUpdateApp[] = "APP";
 const char kUpdateSystem[] = "SYSTEM";
-const int kRequestWaitMs = 30000;
+// The updater gets this long to start, and then this long to end.
+const int kRequestStartMs = 30000;
+const int kRequestEndMs = 30000;
 // date, hwclock and sync each end in a moment; a hung one is stopped.
 const int kClockProgramLimitMs = 30000;
 
-std::atomic<int> requestWaitMs{kRequestWaitMs};
+std::atomic<int> requestStartMs{kRequestStartMs};
+std::atomic<int> requestEndMs{kRequestEndMs};
 
 void logExitCode(const ExternalProgram::Result &result, const QString &program)
 {
@@ -79,7 +82,7 @@ QString runRequest(const ExternalProgram::Command &command)
 {
     const QString program = command.program;
     const ExternalProgram::Result result = ExternalProgram::runLeavingRunning(
-        command, requestWaitMs.load(),
+        command, requestStartMs.load(), requestEndMs.load(),
         [program](const ExternalProgram::Result &late) { logExitCode(late, program); });
     switch (result.outcome) {
     case ExternalProgram::Outcome::NotStarted:
@@ -526,9 +529,10 @@ void ChangeItemState::RequestExeCMD()
     qDebug().noquote() << QStringLiteral("strTemp = ") + result;
 }
 
-void ChangeItemState::setRequestWaitMs(int ms)
+void ChangeItemState::setRequestWaitMs(int startMs, int endMs)
 {
-    requestWaitMs = ms;
+    requestStartMs = startMs;
+    requestEndMs = endMs;
 }
 
 // ---- Calendar queries ----

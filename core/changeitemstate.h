@@ -253,19 +253,20 @@ public:
     // the previous one has ended, in the background; returns at once.
     Q_INVOKABLE void UpdateSystemDate(const QString &date);
     // Runs the updater ("VNupdate APP" for type 0, "VNupdate SYSTEM" for any
-    // other type) and waits up to 30 s for it: "0" when it ended by itself
-    // with exit code 0, "-1" when it can't be started, the text it printed
-    // when it failed or crashed, and kRequestInProgress while it is still at
-    // work. A running update is never stopped; its exit code is logged when
-    // it ends.
+    // other type), waits up to 30 s for it to start and then up to 30 s for
+    // it to end: "0" when it ended by itself with exit code 0, "-1" when it
+    // can't be started, the text it printed when it failed or crashed, and
+    // kRequestInProgress while it is still at work. A running update is never
+    // stopped; its exit code is logged when it ends.
     Q_INVOKABLE QString RequestCMD(int type);
     // Runs "netsh wlan show networks" the same way and logs its result.
     Q_INVOKABLE void RequestExeCMD();
     // The answer of RequestCMD for an update still at work after the wait.
     static constexpr const char *kRequestInProgress = "in progress";
     QString requestInProgress() const { return QLatin1String(kRequestInProgress); }
-    // How long RequestCMD and RequestExeCMD wait (30000 ms).
-    static void setRequestWaitMs(int ms);
+    // How long RequestCMD and RequestExeCMD wait for the program to start,
+    // and then for it to end (30000 ms each).
+    static void setRequestWaitMs(int startMs, int endMs);
 
     // ---- Calendar queries of the clock, calendar and date pages ----
     // Weekday of the month's first day, 0 = Sunday.

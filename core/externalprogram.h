@@ -17,8 +17,11 @@
 // - Failure lines name the program only, never its arguments, which may hold
 //   a network key.
 //
-// Each run uses its own QProcess in the calling thread; runs from several
-// threads don't wait for each other.
+// Each run starts its own process (fork and exec) and watches it from the
+// calling thread; runs from several threads don't wait for each other. Only
+// the process of the run is ever waited for or signalled: no handler for
+// SIGCHLD is installed, so other code may start and reap processes of its
+// own.
 
 #include <QByteArray>
 #include <QList>
@@ -68,10 +71,13 @@ public:
     // there. Standard input is empty; standard error is dropped.
     static Result run(const Command &command, int timeoutMs);
 
-    // Like run(), but a program still running after timeoutMs is left alone:
-    // the result is StillRunning and lateEnd is called in the calling thread
-    // (which needs an event loop) once it ends. Its QProcess lives until then.
-    static Result runLeavingRunning(const Command &command, int timeoutMs, LateEnd lateEnd);
+    // Like run(), with a limit for each wait: up to startTimeoutMs for the
+    // program to start, then up to endTimeoutMs from its start for it to
+    // end. A program still running then is left alone: the result is
+    // StillRunning, and lateEnd is called in the calling thread (which needs
+    // an event loop) once it ends, with all that it wrote.
+    static Result runLeavingRunning(const Command &command, int startTimeoutMs, int endTimeoutMs,
+                                    LateEnd lateEnd);
 
     // Runs the commands one after the other, each after the previous one has
     // ended, in a thread of their own; returns at once.
@@ -79,6 +85,13 @@ public:
 
     // Installs the guard (an empty one allows every path).
     static void setGuard(Guard guard);
+
+    // Called with the program's path in the new process just before it
+    // becomes the program (a test makes a start slow with it). The process
+    // was forked from a program with threads that may hold any lock: only
+    // async-signal-safe calls.
+    using BeforeExec = void (*)(const char *path);
+    static void setBeforeExec(BeforeExec hook);
 };
 
 #endif // EXTERNALPROGRAM_H

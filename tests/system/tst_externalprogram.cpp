@@ -1,7 +1,9 @@
 // The one road to the platform's programs, run against fake programs that
 // record their argv: arguments arrive one by one without a shell, every run
 // ends within its limit, a program left running reports its end later, and
-// nothing outside the fake folder runs while the fakes are in place.
+// nothing outside the fake folder runs while the fakes are in place. On the
+// panel's CPU it runs under the bare emulator, where Qt's own way of
+// watching a child process fails.
 
 #include "core/externalprogram.h"
 #include "fakeprograms.h"
@@ -12,6 +14,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -34,6 +38,8 @@ private slots:
     void argumentsArriveOneByOneWithoutAShell();
     void outcomeTellsHowTheProgramEnded_data();
     void outcomeTellsHowTheProgramEnded();
+    void endIsSeenWhateverTheProgramDoesWithItsStreams_data();
+    void endIsSeenWhateverTheProgramDoesWithItsStreams();
     void programOutsideTheFakeFolderIsRefused();
     void programPastItsLimitIsKilled();
     void programLeftRunningReportsItsEndLater();
@@ -128,6 +134,56 @@ void ExternalProgramTest::outcomeTellsHowTheProgramEnded()
     QCOMPARE(result.succeeded(), succeeded);
 }
 
+void ExternalProgramTest::endIsSeenWhateverTheProgramDoesWithItsStreams_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("output");
+
+    const QByteArray sh = "#!/bin/sh\n";
+    QTest::newRow("reads its input, which is empty")
+        << sh + "cat\necho read\n" << Outcome::Finished << 0 << QByteArray("read\n");
+    QTest::newRow("writes to standard error, which is dropped")
+        << sh + "echo out\necho err >&2\nexit 2\n" << Outcome::Finished << 2
+        << QByteArray("out\n");
+    // dhcpcd forks a daemon that keeps the output pipe open.
+    QTest::newRow("leaves a daemon holding its output")
+        << sh + "sleep 600 &\necho $! > \"${0%/*}/daemon.pid\"\necho started\n"
+        << Outcome::Finished << 0 << QByteArray("started\n");
+    QTest::newRow("writes more than a pipe holds")
+        << sh + "head -c 300000 /dev/zero\n" << Outcome::Finished << 0
+        << QByteArray(300000, '\0');
+    QTest::newRow("names an interpreter that is missing")
+        << QByteArray("#!/nonexistent/sh\necho never\n") << Outcome::NotStarted << -1
+        << QByteArray();
+}
+
+void ExternalProgramTest::endIsSeenWhateverTheProgramDoesWithItsStreams()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(Outcome, outcome);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, output);
+
+    QFile program(QDir(mFakes->dir()).filePath("kelvara-fake-script"));
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.write(script);
+    program.close();
+    QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const ExternalProgram::Result result = ExternalProgram::run({program.fileName(), {}}, 20000);
+    QFile daemonPid(QDir(mFakes->dir()).filePath("daemon.pid"));
+    if (daemonPid.open(QIODevice::ReadOnly)) {
+        const qint64 pid = daemonPid.readAll().trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        ::kill(pid_t(pid), SIGKILL);
+    }
+    QCOMPARE(result.outcome, outcome);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.output, output);
+}
+
 void ExternalProgramTest::programOutsideTheFakeFolderIsRefused()
 {
     // The machine has a real date; with the fakes in place it must not run.
@@ -165,7 +221,7 @@ void ExternalProgramTest::programLeftRunningReportsItsEndLater()
     bool ended = false;
     ExternalProgram::Result late;
     const ExternalProgram::Result result = ExternalProgram::runLeavingRunning(
-        {kTool, {"SYSTEM"}}, 3000, [&](const ExternalProgram::Result &r) {
+        {kTool, {"SYSTEM"}}, 20000, 3000, [&](const ExternalProgram::Result &r) {
             late = r;
             ended = true;
         });
@@ -187,7 +243,7 @@ void ExternalProgramTest::programLeftRunningReportsItsEndLater()
     mFakes->clearRules(kTool);
     mFakes->answer(kTool, "*", "ok\n", 0);
     const ExternalProgram::Result quick =
-        ExternalProgram::runLeavingRunning({kTool, {"APP"}}, 20000, nullptr);
+        ExternalProgram::runLeavingRunning({kTool, {"APP"}}, 20000, 20000, nullptr);
     QVERIFY(quick.succeeded());
     QCOMPARE(quick.output, QByteArray("ok\n"));
 }

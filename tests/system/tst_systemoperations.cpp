@@ -1,9 +1,11 @@
 // The system commands of ItemState, called as QML calls them, against fake
 // date, hwclock, sync, VNupdate and netsh: the clock programs' argument
-// lists and order, the updater's result texts, an update still at work left
-// to finish, and the diagnostic command's log.
+// lists and order, the updater's result texts, its time to start and then
+// to end, an update still at work left to finish, and the diagnostic
+// command's log.
 
 #include "core/changeitemstate.h"
+#include "core/externalprogram.h"
 #include "fakeprograms.h"
 #include "logcapture.h"
 #include "tempworkdir.h"
@@ -11,11 +13,31 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <memory>
+#include <thread>
+
+#include <time.h>
 
 namespace {
 
 const char kUpdater[] = "VNupdate";
+
+// How long the updater's process waits before it becomes the updater.
+std::atomic<int> updaterStartDelayMs{0};
+
+// Runs in the new process before its exec: async-signal-safe calls only.
+void delayUpdaterStart(const char *path)
+{
+    const char *slash = std::strrchr(path, '/');
+    if (std::strcmp(slash ? slash + 1 : path, kUpdater) != 0)
+        return;
+    const int ms = updaterStartDelayMs.load();
+    const timespec delay = {ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&delay, nullptr);
+}
 
 } // namespace
 
@@ -31,6 +53,8 @@ private slots:
     void clockIsSetThenCopiedThenSynced();
     void updaterResultFollowsHowItEnded_data();
     void updaterResultFollowsHowItEnded();
+    void updaterGetsItsTimeToStartAndThenToEnd_data();
+    void updaterGetsItsTimeToStartAndThenToEnd();
     void updateStillAtWorkIsLeftToFinish();
     void diagnosticCommandLogsItsResult_data();
     void diagnosticCommandLogsItsResult();
@@ -76,11 +100,12 @@ void SystemOperationsTest::init()
     // wpa_cli too: the Wi-Fi poll runs every 5000 ms and must find the fake.
     mFakes->install({"date", "hwclock", "sync", kUpdater, "netsh", "wpa_cli"});
     mLog = std::make_unique<LogCapture>();
-    ChangeItemState::setRequestWaitMs(30000);
+    ChangeItemState::setRequestWaitMs(30000, 30000);
 }
 
 void SystemOperationsTest::cleanup()
 {
+    ExternalProgram::setBeforeExec(nullptr);
     mLog.reset();
     // Nothing outside the fake folder was asked to run: the machine's clock
     // is untouched.
@@ -170,9 +195,53 @@ void SystemOperationsTest::updaterResultFollowsHowItEnded()
         QCOMPARE(systemCalls(), QList<QStringList>{argv});
 }
 
+void SystemOperationsTest::updaterGetsItsTimeToStartAndThenToEnd_data()
+{
+    // Times in sixths of the limit, which is the same for both waits.
+    QTest::addColumn<int>("startDelay");
+    QTest::addColumn<int>("releaseAt"); // after the call; 0: never
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("logLine");
+    QTest::addColumn<int>("updaterCalls");
+
+    // Started half-way through its first limit and ended after it: within
+    // its second limit, counted from its start.
+    QTest::newRow("slow start, end within its own limit") << 3 << 7 << "0" << "code = 0" << 1;
+    QTest::newRow("start past its limit") << 12 << 0 << "-1" << "request failed!" << 0;
+}
+
+void SystemOperationsTest::updaterGetsItsTimeToStartAndThenToEnd()
+{
+    QFETCH(int, startDelay);
+    QFETCH(int, releaseAt);
+    QFETCH(QString, result);
+    QFETCH(QString, logLine);
+    QFETCH(int, updaterCalls);
+
+    const int sixth = scaledWait(1000);
+    ChangeItemState::setRequestWaitMs(6 * sixth, 6 * sixth);
+    updaterStartDelayMs = startDelay * sixth;
+    ExternalProgram::setBeforeExec(delayUpdaterStart);
+    mFakes->block(kUpdater, "*");
+    // The call holds this thread: the updater is let go from another.
+    std::thread releaser;
+    if (releaseAt > 0) {
+        releaser = std::thread([this, ms = releaseAt * sixth]() {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            mFakes->release(kUpdater);
+        });
+    }
+    const QString answer = requestCmd(1);
+    if (releaser.joinable())
+        releaser.join();
+    QCOMPARE(answer, result);
+    QCOMPARE(mLog->count(logLine), 1);
+    QCOMPARE(systemCalls().size(), updaterCalls);
+}
+
 void SystemOperationsTest::updateStillAtWorkIsLeftToFinish()
 {
-    ChangeItemState::setRequestWaitMs(3000);
+    ChangeItemState::setRequestWaitMs(30000, 3000);
     mFakes->block(kUpdater, "*", "copying rootfs\n", 3);
 
     const QString result = requestCmd(1);
