@@ -9,7 +9,6 @@
 #include "network/qmqttclientandregistedeviceconfig.h"
 #include "network/qtenetworkmanager.h"
 #include "network/tcpservermanager.h"
-#include "network/udpserver.h"
 #include "ui/date.h"
 
 #include <QDebug>
@@ -27,13 +26,11 @@ namespace {
 const char kItemOn[] = "on";
 const char kItemOff[] = "off";
 
-// wpa_supplicant's state of a joined network.
-const char kWifiCompleted[] = "COMPLETED";
+// The Wi-Fi state the bring-up waits for.
+const char *const kWifiCompleted = QMqttClientAndRegisteDeviceConfig::kWifiCompleted;
 // States of a link that is gone or on its way down: the cloud session is
 // dropped when a reachability check finds one of them.
 const char *const kWifiDownStates[] = {"DISCONNECTED", "INACTIVE", "4WAY_HANDSHAKE"};
-// Unchanged polls counted before dhcpcd runs again (on the next one).
-const int kUnchangedPollsBeforeDhcp = 3;
 // Keys of a scan row.
 const char kRowName[] = "name";
 const char kRowSignal[] = "signal";
@@ -99,6 +96,22 @@ QString runRequest(const ExternalProgram::Command &command)
     return QString::fromLocal8Bit(result.output);
 }
 
+// The item-status model, its pushes going to the LAN service from the first
+// instance on. The first push creates the service if the Wi-Fi bring-up has
+// not; the push is installed once, in the thread of the first instance,
+// before anything else reads the model.
+pannelstatus *itemStatusModel()
+{
+    static pannelstatus *const model = [] {
+        pannelstatus *made = pannelstatus::GetInstance();
+        made->setStatePush([](const QString &itid, int state) {
+            TcpServerManager::GetInstance()->doReportedData(itid, state);
+        });
+        return made;
+    }();
+    return model;
+}
+
 } // namespace
 
 ChangeItemState::ChangeItemState()
@@ -108,7 +121,7 @@ ChangeItemState::ChangeItemState()
     // the order counts: the item-status model creates the device registry and
     // plays the start-up click before the device-choice list is made.
     mConfig = ReadWriteConfig::GetInstance();
-    mPannelStatus = pannelstatus::GetInstance();
+    mPannelStatus = itemStatusModel();
     mDevList = DevicesList::GetInstance();
     mDevRegistry = devicesManager::GetInstance();
     mComManager = comManager::GetInstance();
@@ -614,36 +627,7 @@ void ChangeItemState::SetWiFiPassword(const QString &password) { mConfig->setWiF
 
 void ChangeItemState::wifiStatusChanged(const QString &status)
 {
-    QMqttClientAndRegisteDeviceConfig *const bringUp = mMqttConfig;
-    const QString address = mNetManager->doGetCurIpAddress();
-    const bool completed = status == QLatin1String(kWifiCompleted);
-    const QString changeLine = QStringLiteral("isDoConnectWork = ") + bringUp->isDoConnectWork
-        + QStringLiteral(", states = ") + status;
-
-    if (status == bringUp->isDoConnectWork && address == bringUp->m_lastIpAddress) {
-        if (bringUp->m_unchangedPollCount < kUnchangedPollsBeforeDhcp) {
-            ++bringUp->m_unchangedPollCount;
-            return;
-        }
-        // Joined but still without an address: ask for a lease again.
-        if (completed && address.isEmpty()) {
-            qDebug().noquote() << changeLine;
-            mNetManager->doUpdateDHCP();
-            bringUp->m_unchangedPollCount = 0;
-        }
-        return;
-    }
-
-    if (!completed) {
-        mMqttConfig->mqttClient()->doDisConnectQMqtt();
-    } else if (!address.isEmpty()) {
-        // Both are made on their first call only and then run for good.
-        TcpServerManager::GetInstance();
-        UDPServer::GetInstance();
-    }
-    qDebug().noquote() << changeLine;
-    bringUp->isDoConnectWork = status;
-    bringUp->m_lastIpAddress = address;
+    mMqttConfig->wifiStatusChanged(status);
 }
 
 void ChangeItemState::onNetWorkSlot()

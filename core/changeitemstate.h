@@ -59,7 +59,8 @@ public:
 
     // Made without a parent. The first instance of the process creates the
     // singletons that do not exist yet, in this order: the item-status model
-    // (with the device registry and the start-up key click), the device-choice
+    // (with the device registry and the start-up key click; its state pushes
+    // go to the LAN service, whose first push creates it), the device-choice
     // list, the Wi-Fi manager (with its thread and its 5000 ms poll), the MQTT
     // coordinator (with its MQTT and REST clients and the cloud settings).
     // Every instance relays the Wi-Fi manager's scan results and states.
@@ -295,10 +296,11 @@ public slots:
     // (last Wi-Fi state and address, the unchanged-poll count, the online
     // flag) lives in the MQTT coordinator, so every instance sees the same.
     // ----
-    // Each Wi-Fi state the page hears. On a change: a state other than
-    // "COMPLETED" drops MQTT; "COMPLETED" with an address starts the LAN
-    // service and discovery (once per process). While "COMPLETED" stays
-    // without an address, dhcpcd runs on every fourth unchanged call.
+    // Each Wi-Fi state the page hears, handed to the MQTT coordinator. On a
+    // change: a state other than "COMPLETED" drops MQTT; "COMPLETED" with an
+    // address starts the LAN service and discovery (once per process). While
+    // "COMPLETED" stays without an address, dhcpcd runs on every fourth
+    // unchanged call.
     void wifiStatusChanged(const QString &status);
     // With the last state "COMPLETED", looks the reachability host up; its
     // success leads to DoInitConnectConfig.

@@ -1,13 +1,13 @@
 #include "core/pannelstatus.h"
 
 #include "devices/devicesmanager.h"
-#include "network/tcpservermanager.h"
 
 #include <QDebug>
 #include <QMutexLocker>
 #include <QSound>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -222,8 +222,13 @@ void pannelstatus::run(const QList<Action> &actions)
 void pannelstatus::onItemStateChanged(const QString &itid, int state)
 {
     qDebug().noquote() << itid + QStringLiteral(" item states change");
-    // The first push creates the LAN service if the Wi-Fi bring-up has not.
-    TcpServerManager::GetInstance()->doReportedData(itid, state);
+    if (mStatePush)
+        mStatePush(itid, state);
+}
+
+void pannelstatus::setStatePush(StatePush push)
+{
+    mStatePush = std::move(push);
 }
 
 QList<t_pageset> pannelstatus::pages() const

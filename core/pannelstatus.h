@@ -16,6 +16,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class devicesManager;
@@ -73,8 +74,13 @@ public:
     void SetArcPowerOff(int pageid, const QString &itid);
     void SetArcPowerOn(int pageid, const QString &itid);
 
-    // Pushes one item state to the connected LAN clients.
+    // Pushes one item state to the connected LAN clients through the push
+    // installed with setStatePush; without one the push is only logged.
     void onItemStateChanged(const QString &itid, int state);
+    // Where the pushes go. Installed once, in the GUI thread, before any
+    // push and before any other thread reads the model.
+    using StatePush = std::function<void(const QString &itid, int state)>;
+    void setStatePush(StatePush push);
 
     // A copy of every page, in model order.
     QList<t_pageset> pages() const;
@@ -108,6 +114,7 @@ private:
 
     QList<t_pageset> mPageList;
     devicesManager *mDevRegistry;
+    StatePush mStatePush;
     mutable QMutex mPagesLock;
 };
 

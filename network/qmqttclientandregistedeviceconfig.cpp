@@ -3,6 +3,8 @@
 #include "core/readwriteconfig.h"
 #include "network/loginnetworkmanager.h"
 #include "network/qtenetworkmanager.h"
+#include "network/tcpservermanager.h"
+#include "network/udpserver.h"
 
 #include <QDebug>
 
@@ -67,6 +69,40 @@ void QMqttClientAndRegisteDeviceConfig::doUserLoginAndRegisteDevice()
     }
     m_loginManager->setUserParams(mCloud.userName, mCloud.password);
     m_loginManager->doLoginRequrest();
+}
+
+void QMqttClientAndRegisteDeviceConfig::wifiStatusChanged(const QString &status)
+{
+    QTENetworkManager *const wifi = QTENetworkManager::Instance();
+    const QString address = wifi->doGetCurIpAddress();
+    const bool completed = status == QLatin1String(kWifiCompleted);
+    const QString changeLine = QStringLiteral("isDoConnectWork = ") + isDoConnectWork
+        + QStringLiteral(", states = ") + status;
+
+    if (status == isDoConnectWork && address == m_lastIpAddress) {
+        if (m_unchangedPollCount < kUnchangedPollsBeforeDhcp) {
+            ++m_unchangedPollCount;
+            return;
+        }
+        // Joined but still without an address: ask for a lease again.
+        if (completed && address.isEmpty()) {
+            qDebug().noquote() << changeLine;
+            wifi->doUpdateDHCP();
+            m_unchangedPollCount = 0;
+        }
+        return;
+    }
+
+    if (!completed) {
+        m_mqttClient->doDisConnectQMqtt();
+    } else if (!address.isEmpty()) {
+        // Both are made on their first call only and then run for good.
+        TcpServerManager::GetInstance();
+        UDPServer::GetInstance();
+    }
+    qDebug().noquote() << changeLine;
+    isDoConnectWork = status;
+    m_lastIpAddress = address;
 }
 
 void QMqttClientAndRegisteDeviceConfig::doRegisterDevice(const QString &scopeId,

@@ -5,9 +5,9 @@
 // settings, owns the MQTT session and the cloud REST client, starts and
 // stops the connection, runs the cloud login that leads to the device
 // registration, and records the registration's result in the settings store
-// ("isregister" in "config.xml", saved only when it changes). It also keeps
-// the network bring-up's four fields, which only the panel core reads and
-// writes.
+// ("isregister" in "config.xml", saved only when it changes). It also runs
+// the network bring-up's reaction to each Wi-Fi state and keeps its four
+// fields, which the panel core reads too.
 //
 // The cloud settings come from "cloud.conf" beside "config.xml", read once
 // when the coordinator is made (the first ItemState). Without them, or with
@@ -28,6 +28,11 @@ class QMqttClientAndRegisteDeviceConfig : public QObject
 {
     Q_OBJECT
 public:
+    // wpa_supplicant's state of a joined network.
+    static constexpr const char *kWifiCompleted = "COMPLETED";
+    // Unchanged polls counted before dhcpcd runs again (on the next one).
+    static constexpr int kUnchangedPollsBeforeDhcp = 3;
+
     // The singleton; the first call makes it with the settings of
     // "cloud.conf" in the working directory.
     static QMqttClientAndRegisteDeviceConfig *GetInstance();
@@ -46,13 +51,20 @@ public:
     // Logs in to the cloud; an accepted login leads to the registration.
     void doUserLoginAndRegisteDevice();
 
+    // Each Wi-Fi state the main page hears, with the address the Wi-Fi
+    // manager reports now. On a change: a state other than "COMPLETED"
+    // drops MQTT; "COMPLETED" with an address starts the LAN service and
+    // discovery (once per process). While "COMPLETED" stays without an
+    // address, dhcpcd runs on every fourth unchanged call.
+    void wifiStatusChanged(const QString &status);
+
     // The MQTT session, whose state text the bring-up reads.
     QMqttClientClass *mqttClient() const { return m_mqttClient; }
     LoginNetworkManager *loginManager() const { return m_loginManager; }
     // For the bring-up's reachability test (the host); never for QML.
     const CloudSettings &cloudSettings() const { return mCloud; }
 
-    // The network bring-up's fields (meanings with the panel core).
+    // The network bring-up's fields.
     QString isDoConnectWork;       // last Wi-Fi state seen
     QString m_lastIpAddress;       // last IP address seen
     bool isNetworkOnline = false;  // system online flag
