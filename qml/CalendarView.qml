@@ -1,7 +1,9 @@
 // The calendar page: the time in large digit images, today's date and
 // weekday, and the calendar under them. The time follows the clock; the
-// date is written once, when the page opens.
+// date is written once, when the page opens. The time runs only while the
+// page's window is shown, and is brought up to date as it shows again.
 import QtQuick 2.12
+import QtQuick.Window 2.2
 import "support.js" as Support
 
 Item {
@@ -14,6 +16,12 @@ Item {
     property var parentPage: null
 
     signal callBack(string msg)
+
+    readonly property bool ticking: Window.visibility !== Window.Hidden
+    onTickingChanged: {
+        if (ticking)
+            showTime()
+    }
 
     function showTime() {
         Support.setCurTime(Qt.formatTime(new Date(), "hh:mm"))
@@ -59,7 +67,7 @@ Item {
 
     Timer {
         interval: 500
-        running: true
+        running: calendarView.ticking
         repeat: true
         onTriggered: calendarView.showTime()
     }

@@ -4,8 +4,12 @@
 // tap on it hands the meeting's code to the screensaver, which asks for it.
 //
 // The page refreshes itself every 500 ms (the timer engine removes meetings
-// behind its back) and when its own ItemState books a meeting.
+// behind its back) and when its own ItemState books a meeting. It refreshes
+// and draws only while it can be seen: not while its window is hidden, nor
+// while the backlight is off; the moment it can be seen again it shows the
+// present.
 import QtQuick 2.12
+import QtQuick.Window 2.2
 import ItemState 1.0
 
 Item {
@@ -26,11 +30,22 @@ Item {
     property string endTime: "00:00"
     property string code: ""
 
+    // The screensaver switches this with the backlight.
+    property bool backlightOn: true
+    readonly property bool ticking: backlightOn && Window.visibility !== Window.Hidden
+    onTickingChanged: {
+        if (ticking)
+            refresh()
+    }
+
     signal qmlSignal(string msg)
     signal callBack(string msg)
 
     // The screensaver asks whether the card is shown; the key is not read.
+    // It asks as it wakes, before the page ticks again: the answer is the
+    // meeting list's of now.
     function getShowAttrFunction(key) {
+        refresh()
         return isShowMeeting
     }
 
@@ -57,7 +72,10 @@ Item {
         minuteTens.source = "private_t_" + hm.charAt(3) + ".png"
         minuteUnits.source = "private_t_" + hm.charAt(4) + ".png"
 
+        // The weekday and the lunar date change with the date alone.
         var ymd = Qt.formatDate(now, "yyyy-MM-dd")
+        if (ymd === dateText.text)
+            return
         dateText.text = ymd
         var parts = ymd.split("-")
         lunarText.text = weekdayText(Qt.formatDate(now, "ddd")) + " "
@@ -89,6 +107,7 @@ Item {
         width: 562
         height: 562
         visible: !clockRect.isShowMeeting
+        ticking: clockRect.ticking && visible
     }
 
     MeetingRect {
@@ -141,7 +160,7 @@ Item {
 
     Timer {
         interval: 500
-        running: true
+        running: clockRect.ticking
         repeat: true
         onTriggered: clockRect.refresh()
     }

@@ -1,12 +1,19 @@
 // The analog clock of the screensaver: the dial, three hands drawn on a
 // canvas once a second in local time, and the centre dot above them.
-// Angles run clockwise from twelve o'clock.
+// Angles run clockwise from twelve o'clock. While it does not tick it draws
+// nothing; it draws the present the moment it ticks again.
 import QtQuick 2.12
 
 Item {
     id: clock
     width: 562
     height: 562
+
+    property bool ticking: true
+    onTickingChanged: {
+        if (ticking)
+            hands.requestPaint()
+    }
 
     // The local time as {hour, minute, second}. The digital clock of the
     // page formats the same way, so both show one local time whatever the
@@ -68,7 +75,7 @@ Item {
 
     Timer {
         interval: 1000
-        running: true
+        running: clock.ticking
         repeat: true
         onTriggered: hands.requestPaint()
     }

@@ -10,6 +10,13 @@
 #include <QScreen>
 #include <QVariant>
 
+namespace {
+
+// The clock page's property that follows the backlight.
+const char kBacklightProperty[] = "backlightOn";
+
+} // namespace
+
 screensavectrl::screensavectrl(const ScreenSaveOptions &options)
     : QObject(nullptr),
       mBacklightPath(options.backlightPath),
@@ -75,6 +82,10 @@ void screensavectrl::resatrtimer(int ms)
 
 void screensavectrl::setpannelbacklight(int on)
 {
+    // The clock page neither refreshes nor draws in the dark, and catches up
+    // as the light comes back; a page without the property ignores it.
+    if (mClockRoot && (on == 0 || on == 1))
+        mClockRoot->setProperty(kBacklightProperty, on == 1);
     // The node belongs to the backlight driver: it is written, never created.
     QFile file(mBacklightPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::ExistingOnly)) {

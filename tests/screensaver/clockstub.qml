@@ -7,6 +7,8 @@ Rectangle {
     color: "navy"
 
     property bool meetingShown: false
+    // Follows the backlight, as the real page's does.
+    property bool backlightOn: true
     signal qmlSignal(string msg)
 
     function getShowAttrFunction(key) {

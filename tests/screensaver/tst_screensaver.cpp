@@ -244,6 +244,9 @@ void ScreensaverTest::inputAndTimeoutsDriveTheStates()
     QVERIFY(!codeWindow()->isVisible());
     QCOMPARE(ctrl()->remainingTime() >= 0, timerRunning);
     QCOMPARE(backlight(), backlightNode);
+    // The clock page is told when the screen is dark, so that it stops drawing.
+    QCOMPARE(clockWindow()->rootObject()->property("backlightOn").toBool(),
+             backlightNode != "0");
 }
 
 void ScreensaverTest::spellsRunOutOnTheirOwn_data()
