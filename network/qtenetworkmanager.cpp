@@ -355,12 +355,22 @@ QString QTENetworkManager::doGetCurWiFiSsid()
 QString QTENetworkManager::doGetCurIpAddress()
 {
     readStatus();
-    return statusField(QStringLiteral("ip_address"));
+    return lastIpAddress();
 }
 
 QString QTENetworkManager::doGetCurMacAddress()
 {
     readStatus();
+    return lastMacAddress();
+}
+
+QString QTENetworkManager::lastIpAddress()
+{
+    return statusField(QStringLiteral("ip_address"));
+}
+
+QString QTENetworkManager::lastMacAddress()
+{
     return statusField(QStringLiteral("address")).remove(QLatin1Char(':'));
 }
 

@@ -68,6 +68,11 @@ public:
     QString doGetCurIpAddress();
     // The MAC address without its colons: the panel's device identity.
     QString doGetCurMacAddress();
+    // The same two fields as the last status query left them (the poll's
+    // every 5000 ms, or any caller's); they run nothing, so the GUI thread
+    // may ask as often as it likes.
+    QString lastIpAddress();
+    QString lastMacAddress();
 
     // A copy of the last scan's rows; runs nothing.
     QList<Row> wifiList();

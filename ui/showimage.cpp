@@ -26,11 +26,11 @@ struct QRcodeFree
 
 } // namespace
 
-ShowImage::ShowImage(QObject *parent, int ipPollMs)
+ShowImage::ShowImage(QObject *parent, int ipPollMs, QTENetworkManager *network)
     : QObject(parent)
     , mProvider(new ImageProvider())
     , mConfig(ReadWriteConfig::GetInstance())
-    , mNetManager(QTENetworkManager::Instance())
+    , mNetManager(network ? network : QTENetworkManager::Instance())
     , mIpTimer(new QTimer(this))
     , mLastIp(QString::fromLatin1(kStartIp))
 {
@@ -48,12 +48,17 @@ void ShowImage::publish(QQmlEngine *engine)
 
 QString ShowImage::getIp()
 {
-    return mNetManager->doGetCurIpAddress();
+    return mNetManager->lastIpAddress();
 }
 
 QString ShowImage::doCreateJson(const QString &ip)
 {
-    const QString json = QString::fromUtf8(PanelInfo::current(ip, mNetManager, mConfig).toJson());
+    PanelInfo info;
+    info.ip = ip;
+    info.deviceId = mNetManager->lastMacAddress();
+    info.isRegister = mConfig->getRegisterStates();
+    info.isBound = mConfig->getBindStates();
+    const QString json = QString::fromUtf8(info.toJson());
     qDebug().noquote() << QStringLiteral("strJson = ") + json;
     return json;
 }

@@ -7,6 +7,10 @@
 // text and the image, which goes to the image provider that the start-up
 // registers as "CodeImg".
 //
+// The address and the MAC are the ones the Wi-Fi manager's last status
+// query read (its own poll runs every 5000 ms in the Wi-Fi thread): a poll
+// here starts no program, so the GUI thread never waits for wpa_cli.
+//
 // Threads: lives in the GUI thread. The Wi-Fi manager's state signal comes
 // from its own thread, queued.
 
@@ -37,7 +41,9 @@ public:
 
     // The poll starts at once; its first turn always makes an image, since
     // no real address equals the starting value "127.0.0.1".
-    explicit ShowImage(QObject *parent = nullptr, int ipPollMs = kIpPollMs);
+    // network: the Wi-Fi manager to read (the singleton when null).
+    explicit ShowImage(QObject *parent = nullptr, int ipPollMs = kIpPollMs,
+                       QTENetworkManager *network = nullptr);
 
     // The provider to register with the engine (the engine then owns it).
     ImageProvider *provider() const { return mProvider; }
@@ -45,7 +51,7 @@ public:
     // the provider as "CodeImg". Once per engine.
     void publish(QQmlEngine *engine);
 
-    // The Wi-Fi manager's current address.
+    // The address of the Wi-Fi manager's last status.
     QString getIp();
     // PanelInfo with this address, as compact JSON.
     QString doCreateJson(const QString &ip);

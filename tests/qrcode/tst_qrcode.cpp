@@ -2,7 +2,9 @@
 // (zbarimg) reads it, its module matrix against the qrencode program with
 // the same parameters (version 2 at least, level L, 8-bit, case kept, no
 // quiet zone), and ShowImage's rule of one new image per new address, with
-// the image served to QML as "image://CodeImg".
+// the image served to QML as "image://CodeImg". ShowImage reads the address
+// that the Wi-Fi manager's last status query left; the manager here polls
+// only when the test says so.
 
 #include "core/readwriteconfig.h"
 #include "fakeprograms.h"
@@ -31,6 +33,8 @@ const QRgb kBlack = 0xFF000000u;
 
 // Long enough that only the test drives ShowImage's poll.
 const int kNoPollMs = 24 * 3600 * 1000;
+// A pairing image that polls often, for the test of what its poll runs.
+const int kQuickPollMs = 10;
 
 QByteArray statusAnswer(const QString &state, const QString &ip)
 {
@@ -125,13 +129,22 @@ private slots:
     void sameAddressMakesNoImageAndNewAddressMakesOne();
     void completedStatePollsOnlyOnChange();
     void imageIsServedToQmlAsCodeImg();
+    void pollRunsNoProgramOnTheGuiThreadAndFollowsTheWifiPoll();
 
 private:
+    // The manager's status query, as its poll runs it, without the signal.
+    void readStatus() { mManager->doGetWiFiStatus(); }
+    // One poll step of the manager in its own thread, as its timer runs it;
+    // returns once its state signal has reached ShowImage.
+    void wifiPoll();
+
     TempWorkDir mWork;
     FakePrograms mFakes;
     std::unique_ptr<LogCapture> mLog;
     std::unique_ptr<QQmlEngine> mEngine;
     ShowImage *mShow = nullptr;
+    // Never freed: its thread runs until the process ends.
+    QTENetworkManager *mManager = nullptr;
 };
 
 void QrCodeTest::initTestCase()
@@ -141,6 +154,16 @@ void QrCodeTest::initTestCase()
     ReadWriteConfig::GetInstance("config.xml");
     mFakes.install({"wpa_cli"});
     mFakes.answer("wpa_cli", "-iwlan0 status", statusAnswer("COMPLETED", "192.168.1.20"));
+    QTENetworkManager::Options options;
+    options.pollIntervalMs = 0;
+    mManager = new QTENetworkManager(options);
+}
+
+void QrCodeTest::wifiPoll()
+{
+    QMetaObject::invokeMethod(mManager, "refreshWifiStatus", Qt::BlockingQueuedConnection);
+    // The signal is queued to this thread.
+    QCoreApplication::processEvents();
 }
 
 void QrCodeTest::cleanupTestCase()
@@ -228,10 +251,11 @@ void QrCodeTest::emptyTextGivesNoImage()
 void QrCodeTest::firstPollMakesTheImageOfThePanelInfo()
 {
     mEngine = std::make_unique<QQmlEngine>();
-    mShow = new ShowImage(mEngine.get(), kNoPollMs);
+    mShow = new ShowImage(mEngine.get(), kNoPollMs, mManager);
     mShow->publish(mEngine.get());
     QVERIFY(mShow->provider()->image().isNull());
 
+    readStatus();
     mShow->doGetIP();
     QVERIFY(mLog->contains("ip = 192.168.1.20, localAddress = 127.0.0.1"));
     const QString json = panelInfoText("192.168.1.20");
@@ -252,6 +276,7 @@ void QrCodeTest::sameAddressMakesNoImageAndNewAddressMakesOne()
     QCOMPARE(mShow->provider()->image(), before);
 
     mFakes.answer("wpa_cli", "-iwlan0 status", statusAnswer("COMPLETED", "172.16.4.9"));
+    readStatus();
     mShow->doGetIP();
     mShow->doGetIP();
     QCOMPARE(mLog->lines().filter("strJson = ").size(), 1);
@@ -263,25 +288,22 @@ void QrCodeTest::sameAddressMakesNoImageAndNewAddressMakesOne()
 void QrCodeTest::completedStatePollsOnlyOnChange()
 {
     QVERIFY(mShow);
-    QTENetworkManager *manager = QTENetworkManager::Instance();
-    // The manager's own poll reads the same answer, so whatever it emits
-    // agrees with the state the test emits.
     mFakes.answer("wpa_cli", "-iwlan0 status", statusAnswer("COMPLETED", "172.16.4.9"));
-    emit manager->sigStatusChanged("COMPLETED");
+    wifiPoll();
     mLog->clear();
 
     // A repeated "COMPLETED" does not poll: the new address stays unseen.
     mFakes.answer("wpa_cli", "-iwlan0 status", statusAnswer("COMPLETED", "10.1.2.3"));
-    emit manager->sigStatusChanged("COMPLETED");
+    wifiPoll();
     QVERIFY(!mLog->containsText("ip = 10.1.2.3"));
 
     mFakes.answer("wpa_cli", "-iwlan0 status", statusAnswer("DISCONNECTED", "10.1.2.3"));
-    emit manager->sigStatusChanged("DISCONNECTED");
+    wifiPoll();
     QVERIFY(mLog->contains("ShowImage: networkStatus = COMPLETED, isOnline = DISCONNECTED"));
     QVERIFY(!mLog->containsText("ip = 10.1.2.3"));
 
     mFakes.answer("wpa_cli", "-iwlan0 status", statusAnswer("COMPLETED", "10.1.2.3"));
-    emit manager->sigStatusChanged("COMPLETED");
+    wifiPoll();
     QVERIFY(mLog->contains("ShowImage: networkStatus = DISCONNECTED, isOnline = COMPLETED"));
     QCOMPARE(mLog->count("ip = 10.1.2.3, localAddress = 172.16.4.9"), 1);
 }
@@ -305,6 +327,31 @@ void QrCodeTest::imageIsServedToQmlAsCodeImg()
     QSize size;
     QCOMPARE(provider->requestImage("other", &size, QSize(50, 50)), mShow->provider()->image());
     QCOMPARE(size, QSize(200, 200));
+}
+
+// The pairing image's poll runs on the GUI thread every 2000 ms: it starts
+// no program there (a wpa_cli run would stall the touch screen), and still a
+// new address that the manager's poll reads rebuilds the image within it.
+void QrCodeTest::pollRunsNoProgramOnTheGuiThreadAndFollowsTheWifiPoll()
+{
+    QQmlEngine engine;
+    auto *show = new ShowImage(&engine, kQuickPollMs, mManager);
+    show->publish(&engine);
+    mFakes.answer("wpa_cli", "-iwlan0 status", statusAnswer("COMPLETED", "10.20.30.40"));
+    wifiPoll();
+    mFakes.clearCalls();
+
+    // The state stays "COMPLETED": only the image's own poll sees the change.
+    mFakes.answer("wpa_cli", "-iwlan0 status", statusAnswer("COMPLETED", "10.20.30.41"));
+    wifiPoll();
+    const QString json = panelInfoText("10.20.30.41");
+    QTRY_VERIFY(mLog->contains("strJson = " + json));
+    QString error;
+    QCOMPARE(readQrCode(show->provider()->image(), &error), json);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    QCOMPARE(mFakes.argvs("wpa_cli").size(), 1); // the manager's, in its own thread
+    QCOMPARE(mFakes.mainThreadStarts(), QStringList());
 }
 
 KELVARA_GUI_TEST_MAIN(QrCodeTest)

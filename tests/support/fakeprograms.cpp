@@ -2,6 +2,7 @@
 
 #include "core/externalprogram.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTest>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -27,6 +29,13 @@ QStringList &refusedPaths()
 {
     static QStringList paths;
     return paths;
+}
+
+// Guarded by refusedLock() too.
+QStringList &mainThreadStartList()
+{
+    static QStringList names;
+    return names;
 }
 
 bool appendToFile(const QString &path, const QByteArray &bytes)
@@ -61,15 +70,21 @@ FakePrograms::FakePrograms()
     {
         QMutexLocker locker(&refusedLock());
         refusedPaths().clear();
+        mainThreadStartList().clear();
     }
     qputenv("PATH", QFile::encodeName(mDir.path()) + ':' + mPreviousPath);
     const QString folder = QFileInfo(mDir.path()).absoluteFilePath();
     ExternalProgram::setGuard([folder](const QString &, const QString &path) {
-        if (QFileInfo(path).absolutePath() == folder)
-            return true;
+        // The guard is asked in the thread that starts the program.
+        const bool fake = QFileInfo(path).absolutePath() == folder;
+        const bool mainThread = QCoreApplication::instance()
+                && QThread::currentThread() == QCoreApplication::instance()->thread();
         QMutexLocker locker(&refusedLock());
-        refusedPaths().append(path);
-        return false;
+        if (!fake)
+            refusedPaths().append(path);
+        else if (mainThread)
+            mainThreadStartList().append(QFileInfo(path).fileName());
+        return fake;
     });
 }
 
@@ -194,6 +209,14 @@ bool FakePrograms::waitForCalls(int count, int timeoutMs) const
 void FakePrograms::clearCalls()
 {
     QFile::remove(mDir.filePath(QLatin1String(kCallsLog)));
+    QMutexLocker locker(&refusedLock());
+    mainThreadStartList().clear();
+}
+
+QStringList FakePrograms::mainThreadStarts() const
+{
+    QMutexLocker locker(&refusedLock());
+    return mainThreadStartList();
 }
 
 bool FakePrograms::isGone(qint64 pid)

@@ -76,6 +76,9 @@ public:
 
     // Paths that the guard refused since the object was made.
     QStringList refused() const;
+    // Names of the fakes started from the application's main thread (the
+    // GUI thread), in order, since the object was made or clearCalls().
+    QStringList mainThreadStarts() const;
 
 private:
     void addRule(const QString &name, const char *action, int exitCode, const QString &argsPattern,
