@@ -19,6 +19,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -424,6 +427,7 @@ bool ComposeAndParseData::idListFits(const QString &pageid)
                                       .arg(m_valueList.size())
                                       .arg(kMaxIdList);
         m_replyRefused = true;
+        forgetIdList();
         return false;
     }
     qint64 bytes = 0;
@@ -434,9 +438,21 @@ bool ComposeAndParseData::idListFits(const QString &pageid)
                                       .arg(bytes)
                                       .arg(kMaxReplyBytes);
         m_replyRefused = true;
+        forgetIdList();
         return false;
     }
     return true;
+}
+
+void ComposeAndParseData::forgetIdList()
+{
+    // A LAN session's codec would keep the list (megabytes of it) until the
+    // client's next list; it can't be answered anyway. The heap it took goes
+    // back to the system, which a panel with little memory needs.
+    m_valueList = QJsonArray();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 QJsonObject ComposeAndParseData::doCreateItemJson(const QString &pageid, const QString &groupid,

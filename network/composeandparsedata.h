@@ -71,7 +71,7 @@ public:
     // Id lists: no panel has more items than this, and no reply to a list
     // comes near this many bytes. A longer list, or one whose reply would
     // pass the budget, gets no reply and one log line, before any of the
-    // reply is built.
+    // reply is built; the list is not kept.
     static constexpr int kMaxIdList = 1024;
     static constexpr qint64 kMaxReplyBytes = 512 * 1024;
 
@@ -205,8 +205,10 @@ private:
     QString itemStatusText(int state) const;
     QString requestReplyTopic() const;
     QString jsonReply(const QJsonArray &items) const;
-    // Whether m_valueList may be answered (logged when not).
+    // Whether m_valueList may be answered (logged, and the list dropped,
+    // when not).
     bool idListFits(const QString &pageid);
+    void forgetIdList();
     // Runs the item switch on the GUI thread and waits for it.
     void switchItemOnGuiThread(const QString &itid, int state);
 

@@ -344,6 +344,8 @@ void MqttRequestTest::idListsPastTheBoundGetNoReply()
         QVERIFY(mqtt.codec->replyRefused());
         QVERIFY(json.isNull());
         QVERIFY(lanPayload.isEmpty());
+        // Not kept for the session's next request either.
+        QVERIFY(lan.codec->m_valueList.isEmpty());
         // One line each, MQTT and LAN.
         QCOMPARE(mLog->linesStartingWith(refusal).size(), 2);
         QVERIFY(!mLog->containsText("strJson = "));
