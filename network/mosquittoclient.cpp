@@ -7,10 +7,14 @@
 #include <mosquitto.h>
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <thread>
 
 namespace {
+
+// A burst of drops is logged when the queue runs empty, or after this many.
+const int kDropsPerLogLine = 1000;
 
 // How long one turn of the network loop may wait for the socket; a stop
 // request is seen within this time (messages to send wake it at once).
@@ -67,10 +71,48 @@ public:
     quint64 id() const { return mId; }
     struct mosquitto *handle() const { return mMosq; }
 
+    struct Waiting
+    {
+        QByteArray payload;
+        QString topic;
+    };
+    // What the owner takes from the queue: the oldest message (if any),
+    // whether more wait behind it, and the drops to log.
+    struct Taken
+    {
+        bool hasMessage = false;
+        Waiting message;
+        bool more = false;
+        int dropped = 0;
+        int tooLong = 0;
+    };
+
+    Taken takeWaiting()
+    {
+        std::lock_guard<std::mutex> lock(mWaitingLock);
+        Taken taken;
+        if (!mWaiting.empty()) {
+            taken.hasMessage = true;
+            taken.message = std::move(mWaiting.front());
+            mWaiting.pop_front();
+            mWaitingBytes -= taken.message.payload.size();
+        }
+        taken.more = !mWaiting.empty();
+        mNotified = taken.more;
+        // A flood that never lets the queue run empty is still logged.
+        if (!taken.more || mDropped >= kDropsPerLogLine) {
+            taken.dropped = mDropped;
+            taken.tooLong = mTooLong;
+            mDropped = 0;
+            mTooLong = 0;
+        }
+        return taken;
+    }
+
     void start()
     {
         if (!mMosq) {
-            post(Event::Ended, QByteArray(), QStringLiteral("mqtt client could not be created"));
+            post(Event::Ended, QStringLiteral("mqtt client could not be created"));
             return;
         }
         mThread = std::thread([this] { run(); });
@@ -114,16 +156,16 @@ private:
                     break;
             }
         }
-        post(Event::Ended, QByteArray(), reason);
+        post(Event::Ended, reason);
     }
 
     // Hands news to the owner's thread; events of one worker keep their order.
-    void post(Event event, const QByteArray &payload, const QString &text)
+    void post(Event event, const QString &text = QString())
     {
         MosquittoClient *owner = mOwner;
         const quint64 id = mId;
         QMetaObject::invokeMethod(
-            owner, [owner, id, event, payload, text] { owner->onSessionEvent(id, event, payload, text); },
+            owner, [owner, id, event, text] { owner->onSessionEvent(id, event, text); },
             Qt::QueuedConnection);
     }
 
@@ -131,17 +173,40 @@ private:
     {
         auto *self = static_cast<Session *>(obj);
         if (rc == 0)
-            self->post(Event::Connected, QByteArray(), QString());
+            self->post(Event::Connected);
         else
             self->mRefusal = rc;
     }
 
     static void onMessage(struct mosquitto *, void *obj, const struct mosquitto_message *msg)
     {
-        auto *self = static_cast<Session *>(obj);
-        self->post(Event::Message,
-                   QByteArray(static_cast<const char *>(msg->payload), msg->payloadlen),
-                   QString::fromUtf8(msg->topic));
+        static_cast<Session *>(obj)->enqueue(msg);
+    }
+
+    // Worker thread: queues the message within the bounds and tells the
+    // owner once until it has emptied the queue.
+    void enqueue(const struct mosquitto_message *msg)
+    {
+        std::lock_guard<std::mutex> lock(mWaitingLock);
+        if (msg->payloadlen > MosquittoClient::kMaxPayloadBytes) {
+            ++mDropped;
+            ++mTooLong;
+        } else {
+            mWaiting.push_back(Waiting{
+                    QByteArray(static_cast<const char *>(msg->payload), msg->payloadlen),
+                    QString::fromUtf8(msg->topic)});
+            mWaitingBytes += msg->payloadlen;
+            while (int(mWaiting.size()) > MosquittoClient::kMaxWaitingMessages
+                   || mWaitingBytes > MosquittoClient::kMaxWaitingBytes) {
+                mWaitingBytes -= mWaiting.front().payload.size();
+                mWaiting.pop_front();
+                ++mDropped;
+            }
+        }
+        if (!mNotified) {
+            mNotified = true;
+            post(Event::Message);
+        }
     }
 
     MosquittoClient *const mOwner;
@@ -152,6 +217,14 @@ private:
     std::thread mThread;
     std::atomic<bool> mStop{false};
     int mRefusal = 0; // CONNACK code of a refused login; worker thread only
+
+    // Received messages, shared by the worker and the owner's thread.
+    std::mutex mWaitingLock;
+    std::deque<Waiting> mWaiting;
+    qint64 mWaitingBytes = 0;
+    bool mNotified = false; // a Message event is on its way to the owner
+    int mDropped = 0;       // this burst's drops, the too long ones included
+    int mTooLong = 0;
 };
 
 MosquittoClient::MosquittoClient(QObject *parent)
@@ -245,8 +318,7 @@ int MosquittoClient::publish(const QString &topic, const QByteArray &payload, in
     return rc == MOSQ_ERR_SUCCESS ? mid : -1;
 }
 
-void MosquittoClient::onSessionEvent(quint64 sessionId, Event event, const QByteArray &payload,
-                                     const QString &text)
+void MosquittoClient::onSessionEvent(quint64 sessionId, Event event, const QString &text)
 {
     if (!mSession || mSession->id() != sessionId) {
         // A session disconnected earlier: only its end matters, to free it.
@@ -262,8 +334,7 @@ void MosquittoClient::onSessionEvent(quint64 sessionId, Event event, const QByte
         }
         break;
     case Event::Message:
-        if (mState == State::Connected)
-            emit messageReceived(payload, text);
+        deliverWaiting();
         break;
     case Event::Ended: {
         if (!text.isEmpty())
@@ -275,6 +346,32 @@ void MosquittoClient::onSessionEvent(quint64 sessionId, Event event, const QByte
         break;
     }
     }
+}
+
+void MosquittoClient::deliverWaiting()
+{
+    if (!mSession)
+        return;
+    const quint64 sessionId = mSession->id();
+    Session::Taken taken = mSession->takeWaiting();
+    if (taken.dropped > 0) {
+        qDebug().noquote() << QStringLiteral("mqtt messages dropped: %1, %2 of them longer than %3 bytes")
+                                      .arg(taken.dropped)
+                                      .arg(taken.tooLong)
+                                      .arg(kMaxPayloadBytes);
+    }
+    // The next one on a later turn, behind whatever else the loop has to do.
+    if (taken.more) {
+        QMetaObject::invokeMethod(
+                this,
+                [this, sessionId] {
+                    if (mSession && mSession->id() == sessionId)
+                        deliverWaiting();
+                },
+                Qt::QueuedConnection);
+    }
+    if (taken.hasMessage && mState == State::Connected)
+        emit messageReceived(taken.message.payload, taken.message.topic);
 }
 
 void MosquittoClient::reap(quint64 sessionId)

@@ -14,6 +14,14 @@
 // handed to the owner's thread queued, in the order it happened; news of a
 // session that has been disconnected meanwhile is dropped.
 //
+// Received messages wait for the owner's thread in a bounded queue and are
+// handed over one per turn of its event loop, so a flood can neither fill the
+// memory nor keep the touch screen from its turn. Past the bound the oldest
+// waiting message goes: the requester behind a flood is the one still
+// waiting. A message longer than any request is dropped as it arrives. Each
+// burst of drops is logged once, with its count, when the queue runs empty
+// (a flood that never lets it run empty, every 1000 drops).
+//
 // Client options: a random 32-hex-digit client id made once per process,
 // keep-alive 60 s, clean session, MQTT 3.1.1, no will, plain TCP.
 
@@ -33,6 +41,11 @@ public:
     static constexpr int kKeepAliveSeconds = 60;
     // Longest topic name or filter, in UTF-8 bytes.
     static constexpr int kMaxTopicBytes = 65535;
+    // Longest message payload taken; no request comes near it.
+    static constexpr int kMaxPayloadBytes = 64 * 1024;
+    // Most messages, and most payload bytes, waiting for the owner's thread.
+    static constexpr int kMaxWaitingMessages = 32;
+    static constexpr int kMaxWaitingBytes = 512 * 1024;
 
     explicit MosquittoClient(QObject *parent = nullptr);
     // Ends every session and waits for its thread.
@@ -69,9 +82,11 @@ private:
     enum class Event { Connected, Message, Ended };
     friend class Session;
 
-    // Called queued on the owner's thread by a session's worker.
-    void onSessionEvent(quint64 sessionId, Event event, const QByteArray &payload,
-                        const QString &text);
+    // Called queued on the owner's thread by a session's worker; a Message
+    // event says that messages wait.
+    void onSessionEvent(quint64 sessionId, Event event, const QString &text);
+    // Hands the oldest waiting message over; owner's thread.
+    void deliverWaiting();
     void reap(quint64 sessionId);
 
     State mState = State::Disconnected;

@@ -90,7 +90,9 @@ void QMqttClientClass::doParseDataSlot(const QByteArray &message, const QString 
     qDebug() << "mqtt recv=======================";
     std::unique_ptr<ComposeAndParseData> codec = mCodecFactory();
     codec->doParseData(message, topic);
-    doPublishTopic(codec->replyTopic(), codec->replyPayload());
+    // A request refused for its size has been logged and gets no reply.
+    if (!codec->replyRefused())
+        doPublishTopic(codec->replyTopic(), codec->replyPayload());
 }
 
 void QMqttClientClass::doQMqttConnectedWork()

@@ -7,8 +7,10 @@
 // tree "$EDC/vorna/" + device identity + "/panel/#" once connected, and
 // answers every message that arrives there: one codec per message decodes
 // it and carries out the request, and the reply the codec leaves is
-// published at QoS 0, not retained. Messages are handled one at a time in
-// arrival order, each on a later turn of the event loop than its arrival.
+// published at QoS 0, not retained (a request refused for its size gets no
+// reply). Messages are handled one at a time in arrival order, each on a
+// later turn of the event loop than its arrival; how many may wait, and how
+// long one may be, is the MQTT client's bound.
 //
 // Nothing here reconnects: every end of a connection, a failed attempt
 // included, brings the text back to "disConnect", and the bring-up decides

@@ -50,6 +50,24 @@ QString requestTopic(const QString &rest)
 {
     return QStringLiteral("$EDC/vorna/%1/panel/").arg(QLatin1String(kIdentity)) + rest;
 }
+
+// A page request body listing `count` ids of `length` characters each.
+QByteArray pageBody(int count, int length)
+{
+    QByteArray ids;
+    for (int i = 0; i < count; ++i)
+        ids += (i ? ",\"" : "\"") + QByteArray::number(i).rightJustified(length, 'x') + '"';
+    return R"({"ctrl":"get","object":"items","value":[)" + ids + "]}";
+}
+
+// The messages that a burst of drops accounts for, from its log lines.
+int droppedMessages(const LogCapture &log)
+{
+    int dropped = 0;
+    for (const QString &line : log.linesStartingWith(QStringLiteral("mqtt messages dropped: ")))
+        dropped += line.section(QLatin1Char(' '), 3, 3).chopped(1).toInt();
+    return dropped;
+}
 } // namespace
 
 class MqttSessionTest : public QObject
@@ -72,6 +90,9 @@ private slots:
     void failedConnectionReturnsToDisConnect_data();
     void failedConnectionReturnsToDisConnect();
     void brokerStoppedMidSessionStaysDisconnected();
+    void requestTooLargeGetsNoReplyAndOneLine_data();
+    void requestTooLargeGetsNoReplyAndOneLine();
+    void floodLeavesTheScreenAndANormalGetTheirTurn();
 
 private:
     bool connectSession(QMqttClientClass &session);
@@ -246,7 +267,8 @@ void MqttSessionTest::replyTopicThatIsNoTopicNameSendsNothing_data()
     QTest::newRow("single-level wildcard") << QStringLiteral("peer/+");
     QTest::newRow("multi-level wildcard") << QStringLiteral("#");
     QTest::newRow("NUL") << QStringLiteral("pe") + QChar(0) + QStringLiteral("er");
-    QTest::newRow("too long") << QString(65536, QLatin1Char('p'));
+    // A requester too long for a topic makes a request too long to be taken:
+    // see requestTooLargeGetsNoReplyAndOneLine.
 }
 
 void MqttSessionTest::replyTopicThatIsNoTopicNameSendsNothing()
@@ -361,6 +383,115 @@ void MqttSessionTest::brokerStoppedMidSessionStaysDisconnected()
     // The panel core's next bring-up connects again.
     QVERIFY(connectSession(session));
     QCOMPARE(mBroker.logCount(attempt), before + 1);
+}
+
+void MqttSessionTest::requestTooLargeGetsNoReplyAndOneLine_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QString>("requester");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("decoded");
+    QTest::addColumn<QString>("line");
+    const QString tooLong = "mqtt messages dropped: 1, 1 of them longer than 65536 bytes";
+    QTest::newRow("payload over 64 KiB")
+            << "GET/switchs/0x0102" << "peer-1" << QByteArray(MosquittoClient::kMaxPayloadBytes, ' ')
+            << false << tooLong;
+    QTest::newRow("requester too long for a reply topic")
+            << "GET/switchs/0x0102" << QString(65536, QLatin1Char('p')) << QByteArray() << false
+            << tooLong;
+    QTest::newRow("more ids than any panel has")
+            << "GET/page/3" << "peer-1" << pageBody(1025, 6) << true
+            << "id list of 1025 ids over 1024, no reply";
+}
+
+void MqttSessionTest::requestTooLargeGetsNoReplyAndOneLine()
+{
+    QFETCH(QString, topic);
+    QFETCH(QString, requester);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, decoded);
+    QFETCH(QString, line);
+    QMqttClientClass session;
+    QVERIFY(connectSession(session));
+    LogCapture log;
+    QVERIFY(mPeer->publish(requestTopic(topic),
+                           requestPayload({{QStringLiteral("request.id"), QStringLiteral("big")},
+                                           {QStringLiteral("requester.client.id"), requester}},
+                                          body)));
+    QVERIFY(log.waitForInEventLoop(line, kWaitMs));
+    // The session goes on: the next request is answered.
+    QVERIFY(mPeer->publish(requestTopic(QStringLiteral("GET/switchs/0x0102")),
+                           request(QStringLiteral("next"), QStringLiteral("peer-1"))));
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const MqttPeer::Message &m : mPeer->messages()) {
+                    if (m.topic.endsWith(QLatin1String("/REPLY/next")))
+                        return true;
+                }
+                return false;
+            },
+            kWaitMs));
+    for (const MqttPeer::Message &m : mPeer->messages())
+        QVERIFY(!m.topic.endsWith(QLatin1String("/REPLY/big")));
+    QCOMPARE(log.count(line), 1);
+    QCOMPARE(log.count(QStringLiteral("mqtt recv=======================")), decoded ? 2 : 1);
+    QVERIFY(!log.contains(QStringLiteral("Error: Could not publish message")));
+}
+
+// Page requests that each take the panel a while, far more of them than it
+// can answer, all delivered before a normal request: the queue is bounded,
+// so the normal request and a tap get their turn at once, and every message
+// is either handled or counted in a drop line.
+void MqttSessionTest::floodLeavesTheScreenAndANormalGetTheirTurn()
+{
+    QMqttClientClass session;
+    QVERIFY(connectSession(session));
+    // Only the replies that this test waits for.
+    mPeer = std::make_unique<MqttPeer>(QStringLiteral("peer-2"));
+    QVERIFY(mPeer->connectTo(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
+                             QLatin1String(kPassword)));
+    QVERIFY(mPeer->subscribe(QStringLiteral("$EDC/vorna/peer-1/panel/REPLY/#")));
+    MqttPeer flood(QStringLiteral("flood"));
+    QVERIFY(flood.connectTo(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
+                            QLatin1String(kPassword)));
+    LogCapture log;
+
+    const QByteArray message = requestPayload(
+            {{QStringLiteral("request.id"), QStringLiteral("f")},
+             {QStringLiteral("requester.client.id"), QStringLiteral("flood")}},
+            pageBody(256, 1));
+    QVERIFY(message.size() < MosquittoClient::kMaxPayloadBytes);
+    const QString delivered = QStringLiteral("Sending PUBLISH to %1 (d0, q0, r0, m0, '%2'")
+                                      .arg(MosquittoClient::clientId(),
+                                           requestTopic(QStringLiteral("GET/page/3")));
+    const int before = mBroker.logCount(delivered);
+    const int burst = 6000;
+    for (int i = 0; i < burst; ++i)
+        QVERIFY(flood.publish(requestTopic(QStringLiteral("GET/page/3")), message));
+    QVERIFY(mBroker.waitForLog(delivered, scaledWait(60000), before + burst));
+
+    // Times by the clock: a wait's own count stands still while the loop is
+    // stuck in the backlog. A tap comes through the event loop as a timer
+    // does.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 tapMs = -1;
+    QTimer::singleShot(1, [&] { tapMs = clock.elapsed(); });
+    QVERIFY(mPeer->publish(requestTopic(QStringLiteral("GET/switchs/0x0102")),
+                           request(QStringLiteral("after"), QStringLiteral("peer-1"))));
+    QVERIFY(QTest::qWaitFor([&] { return !mPeer->messages().isEmpty(); }, kWaitMs));
+    const qint64 replyMs = (mPeer->messages().first().arrivalNs - MqttPeer::now()) / 1000000
+            + clock.elapsed();
+    QCOMPARE(mPeer->messages().first().topic, QStringLiteral("$EDC/vorna/peer-1/panel/REPLY/after"));
+    QCOMPARE(mPeer->messages().first().payload, statusReply(QStringLiteral("on")));
+    QVERIFY2(replyMs < scaledWait(2000), qPrintable(QString("reply after %1 ms").arg(replyMs)));
+    QVERIFY(QTest::qWaitFor([&] { return tapMs >= 0; }, kWaitMs));
+    QVERIFY2(tapMs < scaledWait(2000), qPrintable(QString("tap after %1 ms").arg(tapMs)));
+
+    QTRY_COMPARE_WITH_TIMEOUT(
+            log.count(QStringLiteral("mqtt recv=======================")) + droppedMessages(log),
+            burst + 1, kWaitMs);
+    QVERIFY(droppedMessages(log) > 0);
 }
 
 KELVARA_TEST_MAIN(MqttSessionTest)
