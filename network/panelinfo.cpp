@@ -9,9 +9,15 @@
 PanelInfo PanelInfo::current(const QString &ip, QTENetworkManager *network,
                              const ReadWriteConfig *config)
 {
+    return current(ip, network->doGetCurMacAddress(), config);
+}
+
+PanelInfo PanelInfo::current(const QString &ip, const QString &deviceId,
+                             const ReadWriteConfig *config)
+{
     PanelInfo info;
     info.ip = ip;
-    info.deviceId = network->doGetCurMacAddress();
+    info.deviceId = deviceId;
     info.isRegister = config->getRegisterStates();
     info.isBound = config->getBindStates();
     return info;

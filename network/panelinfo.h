@@ -34,6 +34,9 @@ struct PanelInfo
     // two flags as the settings store holds them now.
     static PanelInfo current(const QString &ip, QTENetworkManager *network,
                              const ReadWriteConfig *config);
+    // The same with a device id the caller already has.
+    static PanelInfo current(const QString &ip, const QString &deviceId,
+                             const ReadWriteConfig *config);
 
     // UTF-8 compact JSON:
     // {"alias_name":..,"customer":..,"device_id":..,"ip":..,"isbound":..,

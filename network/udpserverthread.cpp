@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QTimer>
 #include <QUdpSocket>
 
 UDPServerThread::UDPServerThread(QObject *parent)
@@ -19,6 +20,13 @@ UDPServerThread::UDPServerThread(QObject *parent)
 
 void UDPServerThread::run()
 {
+    mReplyTimer = new QTimer(this);
+    mReplyTimer->setSingleShot(true);
+    connect(mReplyTimer, &QTimer::timeout, this, &UDPServerThread::sendReply);
+    // Queued into this thread: the manager reports from its own.
+    connect(mNetManager, &QTENetworkManager::sigStatusChanged, this,
+            &UDPServerThread::onWifiStatus);
+
     mUdpSocket = new QUdpSocket(this);
     if (!mUdpSocket->bind(QHostAddress(QHostAddress::AnyIPv4), kListenPort,
                           QUdpSocket::ShareAddress)) {
@@ -34,19 +42,32 @@ void UDPServerThread::run()
 
 void UDPServerThread::onServerProcessPengingDatagram()
 {
-    while (mUdpSocket->hasPendingDatagrams()) {
+    bool received = false;
+    for (int i = 0; i < kDatagramsPerTurn && mUdpSocket->hasPendingDatagrams(); ++i) {
         // The request is taken whatever it holds: an empty datagram or one
         // that is no JSON is answered like any other.
         QByteArray request(int(qMax<qint64>(0, mUdpSocket->pendingDatagramSize())), '\0');
-        QHostAddress sender;
-        quint16 senderPort = 0;
-        mUdpSocket->readDatagram(request.data(), request.size(), &sender, &senderPort);
-
-        const qint64 ret = mUdpSocket->writeDatagram(
-            doCreateJson(), QHostAddress(QHostAddress::Broadcast), kReplyPort);
-        if (ret < 0)
-            qDebug() << "ret = " << ret;
+        mUdpSocket->readDatagram(request.data(), request.size());
+        received = true;
     }
+    // Datagrams left over raise the socket's notification again on the next
+    // turn of the loop, after the reply timer has had its chance.
+    if (!received || mReplyTimer->isActive())
+        return;
+    const qint64 since = mLastReply.isValid() ? mLastReply.elapsed() : kMinReplyIntervalMs;
+    if (since >= kMinReplyIntervalMs)
+        sendReply();
+    else
+        mReplyTimer->start(int(kMinReplyIntervalMs - since));
+}
+
+void UDPServerThread::sendReply()
+{
+    mLastReply.start();
+    const qint64 ret = mUdpSocket->writeDatagram(doCreateJson(), QHostAddress(QHostAddress::Broadcast),
+                                                 kReplyPort);
+    if (ret < 0)
+        qDebug() << "ret = " << ret;
 }
 
 QString UDPServerThread::getIp()
@@ -67,7 +88,22 @@ QString UDPServerThread::getIp()
     return ip;
 }
 
+QString UDPServerThread::deviceIdentity()
+{
+    // An empty identity (no answer from wpa_cli yet) is asked again.
+    if (mIdentity.isEmpty())
+        mIdentity = mNetManager->doGetCurMacAddress();
+    return mIdentity;
+}
+
+void UDPServerThread::onWifiStatus(const QString &status)
+{
+    if (status != mWifiStatus)
+        mIdentity.clear();
+    mWifiStatus = status;
+}
+
 QByteArray UDPServerThread::doCreateJson()
 {
-    return PanelInfo::current(getIp(), mNetManager, mConfig).toJson();
+    return PanelInfo::current(getIp(), deviceIdentity(), mConfig).toJson();
 }

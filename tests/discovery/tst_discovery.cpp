@@ -1,8 +1,10 @@
 // UDP discovery as LAN clients meet it: any datagram sent to port 18187 is
-// answered by exactly one PanelInfo datagram broadcast to port 8687, with
-// the exact bytes of the compact JSON; the flags are read at each reply, the
-// address is the last IPv4 address of "wlan0" or else the Wi-Fi manager's,
-// and a port that can't be bound is logged.
+// answered by a PanelInfo datagram broadcast to port 8687, with the exact
+// bytes of the compact JSON, and datagrams that come together share a reply
+// (at most one per interval, flood or not); the flags are read at each
+// reply, the address is the last IPv4 address of "wlan0" or else the Wi-Fi
+// manager's, the identity is read once per Wi-Fi state, and a port that
+// can't be bound is logged.
 //
 // Runs inside a network namespace of its own with a veth end named "wlan0"
 // (192.168.1.20/24) holding the default route, so the broadcast comes back
@@ -13,6 +15,7 @@
 #include "logcapture.h"
 #include "netnamespace.h"
 #include "network/udpserver.h"
+#include "network/qtenetworkmanager.h"
 #include "network/udpserverthread.h"
 #include "tempworkdir.h"
 
@@ -51,20 +54,25 @@ private slots:
     void portHeldByAnotherSocketIsLogged();
     void anyDatagramGetsOneReply_data();
     void anyDatagramGetsOneReply();
-    void twoDatagramsGetTwoReplies();
+    void datagramsTogetherShareTheirReply_data();
+    void datagramsTogetherShareTheirReply();
     void registrationShowsInTheNextReply();
     void lastIpv4AddressOfWlan0IsTheAddress();
     void withoutAddressOnWlan0TheWifiManagersIsUsed();
     void deviceIdFromWpaCliIsEscapedAsJson();
-    void everyDatagramGotExactlyOneReply();
+    void noReplyWithoutADatagram();
+    void floodGetsFewRepliesAndRealDiscoveryItsOwn();
 
 private:
     // Starts discovery (once) and waits until it listens; the test of a
     // port held by another socket runs before.
     bool startDiscovery();
-    // Sends the request to the panel's address and waits until every request
-    // so far has its reply; the last reply.
+    // Sends the request to the panel's address `count` times at once, waits
+    // for a reply and then until no more come; the last reply.
     QByteArray ask(const QByteArray &request, int count = 1);
+    // Waits until no reply has come for a while: the longest a burst's
+    // second reply can take.
+    void waitForQuiet();
 
     TempWorkDir mWork;
     FakePrograms mFakes;
@@ -112,13 +120,24 @@ bool DiscoveryTest::startDiscovery()
 
 QByteArray DiscoveryTest::ask(const QByteArray &request, int count)
 {
+    const int before = mReplies.size();
     for (int i = 0; i < count; ++i) {
         mClient.writeDatagram(request, QHostAddress(QStringLiteral("192.168.1.20")), kRequestPort);
         ++mRequests;
     }
-    if (!QTest::qWaitFor([this] { return mReplies.size() >= mRequests; }, kReplyTimeoutMs))
+    if (!QTest::qWaitFor([&] { return mReplies.size() > before; }, kReplyTimeoutMs))
         return QByteArray("no reply");
-    return mReplies.value(mRequests - 1);
+    waitForQuiet();
+    return mReplies.constLast();
+}
+
+void DiscoveryTest::waitForQuiet()
+{
+    int seen;
+    do {
+        seen = mReplies.size();
+        QTest::qWait(scaledWait(3 * UDPServerThread::kMinReplyIntervalMs));
+    } while (mReplies.size() != seen);
 }
 
 void DiscoveryTest::anyDatagramGetsOneReply_data()
@@ -135,18 +154,29 @@ void DiscoveryTest::anyDatagramGetsOneReply()
     QFETCH(QByteArray, request);
     QVERIFY(startDiscovery());
     QVERIFY(mLog->contains("==========UDPServer==========="));
+    const int before = mReplies.size();
     QCOMPARE(ask(request), expectedReply("192.168.1.20"));
-    QCOMPARE(mReplies.size(), mRequests);
+    QCOMPARE(mReplies.size(), before + 1);
 }
 
-void DiscoveryTest::twoDatagramsGetTwoReplies()
+// One reply at once, and one more at the end of the interval for what came
+// after it: never more, and the last is sent after the last datagram came.
+void DiscoveryTest::datagramsTogetherShareTheirReply_data()
 {
+    QTest::addColumn<int>("count");
+    QTest::newRow("two") << 2;
+    QTest::newRow("fifty") << 50;
+}
+
+void DiscoveryTest::datagramsTogetherShareTheirReply()
+{
+    QFETCH(int, count);
     QVERIFY(startDiscovery());
     const int before = mReplies.size();
-    ask("{}", 2);
-    QCOMPARE(mReplies.size(), before + 2);
+    QCOMPARE(ask("{}", count), expectedReply("192.168.1.20"));
+    QVERIFY(mReplies.size() - before >= 1);
+    QVERIFY(mReplies.size() - before <= 2);
     QCOMPARE(mReplies.at(before), expectedReply("192.168.1.20"));
-    QCOMPARE(mReplies.at(before + 1), expectedReply("192.168.1.20"));
 }
 
 void DiscoveryTest::registrationShowsInTheNextReply()
@@ -182,6 +212,7 @@ void DiscoveryTest::withoutAddressOnWlan0TheWifiManagersIsUsed()
     mClient.writeDatagram("{}", QHostAddress::LocalHost, kRequestPort);
     ++mRequests;
     QVERIFY(QTest::qWaitFor([&] { return mReplies.size() > before; }, kReplyTimeoutMs));
+    waitForQuiet();
     QCOMPARE(mReplies.constLast(), expectedReply("192.168.1.77"));
 
     QVERIFY2(runIp({"link", "set", "wlan0p", "up"}, &error), qPrintable(error));
@@ -193,9 +224,13 @@ void DiscoveryTest::withoutAddressOnWlan0TheWifiManagersIsUsed()
 void DiscoveryTest::deviceIdFromWpaCliIsEscapedAsJson()
 {
     QVERIFY(startDiscovery());
+    // The identity is read again when the Wi-Fi state changes, which the
+    // Wi-Fi manager's poll sees.
     mFakes.answer("wpa_cli", "-iwlan0 status",
-                  "wpa_state=COMPLETED\naddress=02:00:\"},\"isbound\":true,\"x\":\"\\00:aa\n");
-    const QByteArray reply = ask("{}");
+                  "wpa_state=ASSOCIATED\naddress=02:00:\"},\"isbound\":true,\"x\":\"\\00:aa\n");
+    QByteArray reply;
+    QVERIFY(QTest::qWaitFor([&] { return (reply = ask("{}")) != expectedReply("192.168.1.20"); },
+                            kReplyTimeoutMs));
     QJsonParseError parseError;
     const QJsonObject object = QJsonDocument::fromJson(reply, &parseError).object();
     QCOMPARE(parseError.error, QJsonParseError::NoError);
@@ -203,15 +238,49 @@ void DiscoveryTest::deviceIdFromWpaCliIsEscapedAsJson()
     QCOMPARE(object.value("device_id").toString(), QString("0200\"},\"isbound\"true,\"x\"\"\\00aa"));
     QCOMPARE(object.value("isbound"), QJsonValue(false));
     mFakes.answer("wpa_cli", "-iwlan0 status", kStatus);
+    QVERIFY(QTest::qWaitFor([&] { return ask("{}") == expectedReply("192.168.1.20"); },
+                            kReplyTimeoutMs));
 }
 
-void DiscoveryTest::everyDatagramGotExactlyOneReply()
+void DiscoveryTest::noReplyWithoutADatagram()
 {
     QVERIFY(startDiscovery());
-    // Replies come in the order of the requests, so once the reply to this
-    // last one is here, any extra reply to an earlier one is here too.
+    const int before = mReplies.size();
     ask("last");
-    QCOMPARE(mReplies.size(), mRequests);
+    QCOMPARE(mReplies.size(), before + 1);
+    QVERIFY(mReplies.size() <= mRequests);
+}
+
+// A flood of datagrams runs wpa_cli no more than before it and is answered
+// by at most one broadcast per interval; the discovery of a real app after
+// it gets its reply at once, with the same bytes as ever.
+void DiscoveryTest::floodGetsFewRepliesAndRealDiscoveryItsOwn()
+{
+    QVERIFY(startDiscovery());
+    QCOMPARE(ask("{}"), expectedReply("192.168.1.20"));
+    // The Wi-Fi manager's own poll runs wpa_cli too; leave it out.
+    mFakes.clearCalls();
+    const int before = mReplies.size();
+    QElapsedTimer clock;
+    clock.start();
+    const int flood = 20000;
+    for (int i = 0; i < flood; ++i)
+        mClient.writeDatagram("{}", QHostAddress(QStringLiteral("192.168.1.20")), kRequestPort);
+    waitForQuiet();
+    const int replies = mReplies.size() - before;
+    QVERIFY(replies >= 1);
+    QVERIFY2(replies <= clock.elapsed() / UDPServerThread::kMinReplyIntervalMs + 1,
+             qPrintable(QString("%1 replies in %2 ms").arg(replies).arg(clock.elapsed())));
+    const int polls = clock.elapsed() / QTENetworkManager::kPollIntervalMs + 1;
+    QVERIFY2(mFakes.argvs("wpa_cli").size() <= polls,
+             qPrintable(QString("wpa_cli ran %1 times").arg(mFakes.argvs("wpa_cli").size())));
+
+    const int settled = mReplies.size();
+    clock.restart();
+    mClient.writeDatagram("{}", QHostAddress(QStringLiteral("192.168.1.20")), kRequestPort);
+    QVERIFY(QTest::qWaitFor([&] { return mReplies.size() > settled; }, kReplyTimeoutMs));
+    QVERIFY2(clock.elapsed() < scaledWait(1000), qPrintable(QString("%1 ms").arg(clock.elapsed())));
+    QCOMPARE(mReplies.at(settled), expectedReply("192.168.1.20"));
 }
 
 KELVARA_NETNS_TEST_MAIN(QCoreApplication, DiscoveryTest, kWlan0Setup)
