@@ -26,6 +26,26 @@ QString clientNumber(QObject *client)
     return QString::number(quintptr(client));
 }
 
+// How many of the bytes the frame reader, in the given state, may take in
+// one call without passing the end of a frame header. The reader skips a
+// header whose length is over the bound and would read on into a frame
+// behind it, so each header is ended in a call of its own and checked.
+int untilHeaderEnd(const QByteArray &bytes, int state)
+{
+    const int header = ComposeAndParseData::kFrameHeaderSize;
+    // States 2 to 8 have read that many header bytes.
+    if (state >= 2 && state < header)
+        return qMin(bytes.size(), header - state);
+    if (state == 1 && !bytes.isEmpty() && uchar(bytes.at(0)) == ComposeAndParseData::kFrameHead2)
+        return qMin(bytes.size(), header - 1);
+    if (state > 1)
+        return bytes.size(); // collecting a payload
+    const char start[] = {char(ComposeAndParseData::kFrameHead1),
+                          char(ComposeAndParseData::kFrameHead2)};
+    const int at = bytes.indexOf(QByteArray::fromRawData(start, 2));
+    return at < 0 ? bytes.size() : qMin(bytes.size(), at + header);
+}
+
 } // namespace
 
 struct DataSendRunning::Session
@@ -250,6 +270,7 @@ QList<DataSendRunning::SessionPtr> DataSendRunning::takeSessions()
 
 void DataSendRunning::release(const SessionPtr &session)
 {
+    endTransfer(session);
     session->mFileServer.reset();
     if (session->ParseData != nullptr) {
         // Belongs to the transfer thread, which deletes it.
@@ -279,7 +300,7 @@ bool DataSendRunning::serveTurn(const SessionPtr &session)
         if (item.isReceived == 1)
             PressRecvData(session, item.data);
         else
-            sendFrame(session, item.data);
+            sendFrame(session, item.data, item.fileBlock);
     }
     const bool queuedBlock = stepTransfer(session);
     return haveItem || queuedBlock;
@@ -304,10 +325,11 @@ bool DataSendRunning::stepTransfer(const SessionPtr &session)
         ++session->blockIndex;
         --session->blocksLeft;
         session->readFailures = 0;
+        // A download that moves on keeps its client from counting as idle.
+        emit evt_ClientActive(session->client);
     } else {
         giveUp = ++session->readFailures >= mSettings.blockReadTries;
     }
-    qDebug() << (ui ? "Send XML Count:" : "Send Zip Count:") << session->blockIndex;
     if (giveUp) {
         qDebug().noquote() << QStringLiteral("File transfer stopped: block %1 can't be read.")
                                   .arg(session->blockIndex);
@@ -318,6 +340,12 @@ bool DataSendRunning::stepTransfer(const SessionPtr &session)
 
 void DataSendRunning::endTransfer(const SessionPtr &session)
 {
+    // A transfer is logged where it starts (its description) and here, with
+    // the blocks it queued, never block by block.
+    if (session->transferMode == kUiTransfer || session->transferMode == kArchiveTransfer) {
+        qDebug() << (session->transferMode == kUiTransfer ? "Send XML Count:" : "Send Zip Count:")
+                 << session->blockIndex;
+    }
     session->transferMode = kNoTransfer;
     session->blocksLeft = 0;
     session->blockIndex = 0;
@@ -329,11 +357,11 @@ int DataSendRunning::AddSendData(const SessionPtr &session, const QByteArray &fr
     QWriteLocker locker(&queueLock);
     if (session->closed)
         return -1;
-    session->queue.append(mitem{0, frame});
+    session->queue.append(mitem{0, frame, true});
     return 0;
 }
 
-void DataSendRunning::sendFrame(const SessionPtr &session, const QByteArray &frame)
+void DataSendRunning::sendFrame(const SessionPtr &session, const QByteArray &frame, bool fileBlock)
 {
     {
         QReadLocker locker(&queueLock);
@@ -341,7 +369,10 @@ void DataSendRunning::sendFrame(const SessionPtr &session, const QByteArray &fra
             return;
     }
     session->unsent += frame.size();
-    emit evt_SendData(session->client, frame);
+    if (fileBlock)
+        emit evt_SendBlocks(session->client, frame);
+    else
+        emit evt_SendData(session->client, frame);
 }
 
 void DataSendRunning::dropClient(const SessionPtr &session, const QString &why)
@@ -366,9 +397,13 @@ void DataSendRunning::PressRecvData(const SessionPtr &session, const QByteArray 
     ComposeAndParseData *parser = session->ParseData;
     QByteArray rest = bytes;
     while (!rest.isEmpty()) {
-        rest = parser->doParseTCPDataForByte(rest);
+        const int span = untilHeaderEnd(rest, parser->getDataParserStatus());
+        if (span < rest.size())
+            rest = parser->doParseTCPDataForByte(rest.left(span)) + rest.mid(span);
+        else
+            rest = parser->doParseTCPDataForByte(rest);
         // The reader drops a header whose length no client sends; such a
-        // client is not speaking the panel's protocol.
+        // client is not speaking the panel's protocol, whatever follows.
         if (parser->frameLength() > ComposeAndParseData::kMaxFrameLength) {
             dropClient(session, QStringLiteral("Frame length %1 over %2 bytes")
                                     .arg(parser->frameLength())
@@ -377,6 +412,7 @@ void DataSendRunning::PressRecvData(const SessionPtr &session, const QByteArray 
         }
         if (parser->getDataParserStatus() != ComposeAndParseData::kStateFrameComplete)
             continue;
+        emit evt_ClientActive(session->client);
         parser->doReplyTCPRequest();
         if (parser->m_frameCommand == kCmdMeeting) {
             emit onAddMeetingSig(parser->m_theme, parser->m_date, parser->m_startTime,
@@ -436,6 +472,7 @@ QByteArray DataSendRunning::startTransfer(const SessionPtr &session, const char 
     ComposeAndParseData *parser = session->ParseData;
     parser->m_blockNum = 0;
     // A new start replaces the transfer before it, reader and all.
+    endTransfer(session);
     session->mFileServer = std::make_unique<FileServer>();
     session->mFileServer->initFileConfig(mSettings.fileFolder, QLatin1String(fileName));
     parser->m_frameCommand = replyCommand;

@@ -36,11 +36,13 @@
 class ComposeAndParseData;
 
 // One queue element: bytes received from the client and still to be parsed
-// (isReceived 1), or a finished frame to send (0).
+// (isReceived 1), or a finished frame to send (0), which may be a block of a
+// file the client downloads.
 struct mitem
 {
     int isReceived = 0;
     QByteArray data;
+    bool fileBlock = false;
 };
 
 class DataSendRunning : public QThread
@@ -112,9 +114,14 @@ public slots:
 
 signals:
     void evt_SendData(QObject *client, const QByteArray &data);
+    // Block frames of a download, written like any frame but not logged:
+    // the transfer is logged at its start and its end.
+    void evt_SendBlocks(QObject *client, const QByteArray &frames);
     // The client broke a bound (too much unparsed input, an oversized frame);
     // the transfer thread drops the connection.
     void evt_DropClient(QObject *client);
+    // The client completed a frame, or its download moved on.
+    void evt_ClientActive(QObject *client);
     // A meeting received with command 0x0130.
     void onAddMeetingSig(const QString &m_theme, const QString &m_date,
                          const QString &m_startTime, const QString &m_endTime,
@@ -141,7 +148,7 @@ private:
     void endTransfer(const SessionPtr &session);
 
     int AddSendData(const SessionPtr &session, const QByteArray &frame);
-    void sendFrame(const SessionPtr &session, const QByteArray &frame);
+    void sendFrame(const SessionPtr &session, const QByteArray &frame, bool fileBlock = false);
     void dropClient(const SessionPtr &session, const QString &why);
     void release(const SessionPtr &session);
 

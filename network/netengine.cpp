@@ -12,6 +12,7 @@
 
 netEngine::netEngine(QObject *parent)
     : QObject(parent)
+    , mIdleTimeoutMs(netTransThread::kDefaultIdleTimeoutMs)
     , mMaxUnsentBytes(netTransThread::kDefaultMaxUnsentBytes)
 {
     // qintptr is the width of a pointer: int on the panel, 64 bits here.
@@ -54,6 +55,7 @@ void netEngine::AddClientTransThreads(int count, bool tls)
         auto *trans = new netTransThread;
         trans->SetSSLConnection(tls);
         trans->setMaxUnsentBytes(mMaxUnsentBytes);
+        trans->setIdleTimeoutMs(mIdleTimeoutMs);
         auto *thread = new QThread(this);
         auto *worker = new DataSendRunning(mWorkerSettings);
         mTransThreads.append(thread);
@@ -63,8 +65,13 @@ void netEngine::AddClientTransThreads(int count, bool tls)
 
         connect(worker, &DataSendRunning::evt_SendData, trans, &netTransThread::Senddata,
                 Qt::QueuedConnection);
+        connect(worker, &DataSendRunning::evt_SendBlocks, trans, &netTransThread::sendBlocks,
+                Qt::QueuedConnection);
         connect(worker, &DataSendRunning::evt_DropClient, trans, &netTransThread::dropClient,
                 Qt::QueuedConnection);
+        // Called in the worker's thread; the transfer object locks.
+        connect(worker, &DataSendRunning::evt_ClientActive, trans, &netTransThread::markActive,
+                Qt::DirectConnection);
         // The worker learns of its clients and their bytes inside the emit,
         // in the transfer thread, before the transfer object goes on.
         connect(trans, &netTransThread::evt_AddSendData, worker, &DataSendRunning::doAddSendData,
@@ -106,6 +113,39 @@ int netEngine::totalClients() const
     return total;
 }
 
+int netEngine::clientsFrom(const QHostAddress &peer) const
+{
+    int total = 0;
+    for (netTransThread *trans : mTransObjects)
+        total += trans->clientsFrom(peer);
+    return total;
+}
+
+bool netEngine::makeRoom(const QHostAddress *from, const QHostAddress &newcomer)
+{
+    // A client may leave on its own meanwhile: then look again.
+    for (;;) {
+        netTransThread *owner = nullptr;
+        netTransThread::IdleClient idlest;
+        idlest.lastActiveMs = LLONG_MAX;
+        for (netTransThread *trans : qAsConst(mTransObjects)) {
+            const netTransThread::IdleClient candidate = trans->idlestClient(from);
+            if (candidate.client != nullptr && candidate.lastActiveMs < idlest.lastActiveMs) {
+                idlest = candidate;
+                owner = trans;
+            }
+        }
+        if (owner == nullptr)
+            return false;
+        const qint64 idleMs = netTransThread::nowMs() - idlest.lastActiveMs;
+        const QString why = QStringLiteral("Idle for %1 ms, its place taken by a new client of %2")
+                                .arg(idleMs)
+                                .arg(newcomer.toString());
+        if (owner->evictClient(idlest.client, why))
+            return true;
+    }
+}
+
 void netEngine::on_New_Arrived_Client(qintptr socketDescriptor)
 {
     if (qobject_cast<netListenThread *>(sender()) == nullptr) {
@@ -119,7 +159,17 @@ void netEngine::on_New_Arrived_Client(qintptr socketDescriptor)
         ::close(int(socketDescriptor));
         return;
     }
-    if (totalClients() >= mMaxClients) {
+    // One address can't fill the pool, and silent clients can't hold it: a
+    // new client takes the place of the one idle longest.
+    const QHostAddress peer = netTransThread::peerOf(socketDescriptor);
+    if (clientsFrom(peer) >= mMaxClientsPerAddress && !makeRoom(&peer, peer)) {
+        qDebug().noquote() << QStringLiteral("LAN clients of %1 at the limit of %2, connection refused.")
+                                  .arg(peer.toString())
+                                  .arg(mMaxClientsPerAddress);
+        ::close(int(socketDescriptor));
+        return;
+    }
+    if (totalClients() >= mMaxClients && !makeRoom(nullptr, peer)) {
         qDebug().noquote()
             << QStringLiteral("LAN clients at the limit of %1, connection refused.").arg(mMaxClients);
         ::close(int(socketDescriptor));
@@ -133,13 +183,12 @@ void netEngine::on_New_Arrived_Client(qintptr socketDescriptor)
             best = n;
             chosen = i;
         }
-        qDebug() << i << n << chosen;
         if (best == 0)
             break;
     }
     // Counted at once, so that the next arrival sees this one even before the
     // transfer thread has adopted it.
-    mTransObjects.at(chosen)->reserveClient();
+    mTransObjects.at(chosen)->reserveClient(socketDescriptor, peer);
     emit evt_EstablishConnection(mTransObjects.at(chosen), socketDescriptor);
 }
 

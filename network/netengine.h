@@ -27,9 +27,13 @@ class netEngine : public QObject
 {
     Q_OBJECT
 public:
-    // Live clients over the whole pool; a connection beyond them is closed
-    // as soon as it arrives.
+    // Live clients over the whole pool. A connection beyond them takes the
+    // place of the client idle longest; it is closed as soon as it arrives
+    // only when no client can make room.
     static constexpr int kDefaultMaxClients = 32;
+    // Live clients of one peer address: a new one beyond them takes the
+    // place of that address's client idle longest.
+    static constexpr int kDefaultMaxClientsPerAddress = 8;
     static constexpr int kMaxTransThreads = 255;
 
     explicit netEngine(QObject *parent);
@@ -44,6 +48,8 @@ public:
     // Bounds and timings of the pool entries added after the call; the
     // program keeps the defaults.
     void setMaxClients(int clients) { mMaxClients = clients; }
+    void setMaxClientsPerAddress(int clients) { mMaxClientsPerAddress = clients; }
+    void setIdleTimeoutMs(int ms) { mIdleTimeoutMs = ms; }
     void setMaxUnsentBytes(qint64 bytes) { mMaxUnsentBytes = bytes; }
     void setWorkerSettings(const DataSendRunning::Settings &settings) { mWorkerSettings = settings; }
 
@@ -75,6 +81,10 @@ protected slots:
 
 private:
     int totalClients() const;
+    int clientsFrom(const QHostAddress &peer) const;
+    // Closes the client idle longest (of the address from, when given) to
+    // make room for a client of newcomer; false when there is none.
+    bool makeRoom(const QHostAddress *from, const QHostAddress &newcomer);
     void endListener(const QString &id);
 
     QMap<QString, netListenThread *> mListeners;
@@ -84,6 +94,8 @@ private:
     QVector<DataSendRunning *> mWorkers;
 
     int mMaxClients = kDefaultMaxClients;
+    int mMaxClientsPerAddress = kDefaultMaxClientsPerAddress;
+    int mIdleTimeoutMs;
     qint64 mMaxUnsentBytes;
     DataSendRunning::Settings mWorkerSettings;
 };

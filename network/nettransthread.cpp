@@ -4,9 +4,15 @@
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <chrono>
+#include <climits>
+
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,7 +39,7 @@ netTransThread::~netTransThread()
     QList<QObject *> clients;
     {
         QMutexLocker locker(&mClientLock);
-        clients = mClients.values();
+        clients = mClients.keys();
         mClients.clear();
     }
     for (QObject *client : clients)
@@ -45,16 +51,95 @@ QString netTransThread::clientNumber(QObject *client)
     return QString::number(quintptr(client));
 }
 
+qint64 netTransThread::nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+QHostAddress netTransThread::peerOf(qintptr socketDescriptor)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getpeername(int(socketDescriptor), reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return QHostAddress();
+    QHostAddress peer(reinterpret_cast<const sockaddr *>(&address));
+    bool mapped = false;
+    const quint32 v4 = peer.toIPv4Address(&mapped);
+    return mapped ? QHostAddress(v4) : peer;
+}
+
 int netTransThread::CurrentClients()
 {
     QMutexLocker locker(&mClientLock);
-    return mClients.size() + mReserved;
+    return mClients.size() + mReserved.size();
 }
 
-void netTransThread::reserveClient()
+void netTransThread::reserveClient(qintptr socketDescriptor, const QHostAddress &peer)
 {
     QMutexLocker locker(&mClientLock);
-    ++mReserved;
+    mReserved.insert(socketDescriptor, peer);
+}
+
+int netTransThread::clientsFrom(const QHostAddress &peer)
+{
+    QMutexLocker locker(&mClientLock);
+    int count = 0;
+    for (const ClientInfo &info : qAsConst(mClients)) {
+        if (info.peer == peer)
+            ++count;
+    }
+    for (const QHostAddress &reserved : qAsConst(mReserved)) {
+        if (reserved == peer)
+            ++count;
+    }
+    return count;
+}
+
+netTransThread::IdleClient netTransThread::idlestClient(const QHostAddress *peer)
+{
+    QMutexLocker locker(&mClientLock);
+    IdleClient idlest;
+    idlest.lastActiveMs = LLONG_MAX;
+    for (auto it = mClients.cbegin(); it != mClients.cend(); ++it) {
+        if (peer != nullptr && it->peer != *peer)
+            continue;
+        if (it->lastActiveMs < idlest.lastActiveMs) {
+            idlest.client = it.key();
+            idlest.lastActiveMs = it->lastActiveMs;
+        }
+    }
+    return idlest;
+}
+
+bool netTransThread::evictClient(QObject *client, const QString &why)
+{
+    {
+        QMutexLocker locker(&mClientLock);
+        if (!mClients.remove(client))
+            return false;
+    }
+    // Out of the client set, the socket is this call's alone: none of the
+    // other paths touches it any more. It is closed in its own thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this, client, why]() {
+            auto *socket = static_cast<QTcpSocket *>(client);
+            disconnect(socket, nullptr, this, nullptr);
+            qDebug().noquote() << QStringLiteral("(%1)..%2, closed.").arg(clientNumber(socket), why);
+            abortClient(socket);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void netTransThread::markActive(QObject *client)
+{
+    const qint64 now = nowMs();
+    QMutexLocker locker(&mClientLock);
+    auto it = mClients.find(client);
+    if (it != mClients.end())
+        it->lastActiveMs = now;
 }
 
 bool netTransThread::isClient(QObject *client)
@@ -94,8 +179,7 @@ void netTransThread::incomingConnection(QObject *threadid, qintptr socketDescrip
         delete socket;
         ::close(int(socketDescriptor));
         QMutexLocker locker(&mClientLock);
-        if (mReserved > 0)
-            --mReserved;
+        mReserved.remove(socketDescriptor);
         return;
     }
     setKeepAlive(socket);
@@ -111,9 +195,9 @@ void netTransThread::incomingConnection(QObject *threadid, qintptr socketDescrip
         // The client counts as reserved until here, so the engine never sees
         // it missing.
         QMutexLocker locker(&mClientLock);
-        if (mReserved > 0)
-            --mReserved;
-        mClients.insert(socket);
+        const QHostAddress reserved = mReserved.take(socketDescriptor);
+        mClients.insert(socket, ClientInfo{reserved.isNull() ? peerOf(socketDescriptor) : reserved,
+                                           nowMs()});
     }
     // Kept for the log: a socket that failed no longer knows its peer by the
     // time its error is handled.
@@ -122,6 +206,75 @@ void netTransThread::incomingConnection(QObject *threadid, qintptr socketDescrip
     qDebug().noquote() << socket->peerAddress().toString() << socket->peerPort()
                        << QStringLiteral("(%1)..Accepted.").arg(clientNumber(socket));
     emit evt_NewClientConnected(socket, 0);
+    if (mIdleTimer == nullptr) {
+        mIdleTimer = new QTimer(this);
+        mIdleTimer->setSingleShot(true);
+        connect(mIdleTimer, &QTimer::timeout, this, &netTransThread::closeIdleClients);
+    }
+    if (!mIdleTimer->isActive())
+        scheduleIdleCheck();
+}
+
+void netTransThread::scheduleIdleCheck()
+{
+    const int idle = mIdleTimeoutMs.load();
+    if (idle <= 0)
+        return;
+    qint64 earliest = LLONG_MAX;
+    {
+        QMutexLocker locker(&mClientLock);
+        for (const ClientInfo &info : qAsConst(mClients))
+            earliest = qMin(earliest, info.lastActiveMs);
+    }
+    if (earliest == LLONG_MAX) {
+        mIdleTimer->stop();
+        return;
+    }
+    mIdleTimer->start(int(qBound<qint64>(0, earliest + idle - nowMs(), idle)));
+}
+
+qint64 netTransThread::pendingBytes(QTcpSocket *socket)
+{
+    int kernel = 0;
+    if (ioctl(int(socket->socketDescriptor()), SIOCOUTQ, &kernel) != 0)
+        kernel = 0;
+    return socket->bytesToWrite() + kernel;
+}
+
+void netTransThread::closeIdleClients()
+{
+    const int idle = mIdleTimeoutMs.load();
+    const qint64 now = nowMs();
+    QList<QTcpSocket *> idleClients;
+    {
+        QMutexLocker locker(&mClientLock);
+        for (auto it = mClients.begin(); it != mClients.end();) {
+            if (now - it->lastActiveMs < idle) {
+                ++it;
+                continue;
+            }
+            // A download the panel has queued in full is still in progress
+            // while the client takes its bytes; one that stalls is not.
+            auto *socket = static_cast<QTcpSocket *>(it.key());
+            const qint64 pending = pendingBytes(socket);
+            if (pending > 0 && pending != it->lastPending) {
+                it->lastPending = pending;
+                it->lastActiveMs = now;
+                ++it;
+                continue;
+            }
+            idleClients << socket;
+            it = mClients.erase(it);
+        }
+    }
+    for (QTcpSocket *socket : qAsConst(idleClients)) {
+        disconnect(socket, nullptr, this, nullptr);
+        qDebug().noquote() << QStringLiteral("(%1)..Idle for %2 ms, closed.")
+                                  .arg(clientNumber(socket))
+                                  .arg(idle);
+        abortClient(socket);
+    }
+    scheduleIdleCheck();
 }
 
 void netTransThread::new_data_recieved()
@@ -136,12 +289,27 @@ void netTransThread::new_data_recieved()
 
 void netTransThread::Senddata(QObject *client, const QByteArray &data)
 {
+    writeTo(client, data, true);
+}
+
+void netTransThread::sendBlocks(QObject *client, const QByteArray &frames)
+{
+    writeTo(client, frames, false);
+}
+
+void netTransThread::writeTo(QObject *client, const QByteArray &data, bool logged)
+{
     if (!isClient(client))
         return;
     auto *socket = static_cast<QTcpSocket *>(client);
+    // A socket the peer has reset closes itself before its error reaches
+    // this object; writing to it would only complain.
+    if (socket->state() != QAbstractSocket::ConnectedState || !socket->isOpen())
+        return;
     socket->write(data);
     socket->flush();
-    qDebug() << "netTransThread::Senddata()";
+    if (logged)
+        qDebug() << "netTransThread::Senddata()";
     const qint64 unsent = socket->bytesToWrite();
     const qint64 limit = mMaxUnsentBytes.load();
     if (unsent > limit && detach(socket)) {

@@ -7,13 +7,22 @@
 // the worker's frames to the right socket and cleans up connections that
 // close or fail. It moves raw bytes and knows nothing of the LAN frame.
 //
+// Every client carries its peer address and the time it was last active
+// (adopted, a frame completed, a download moving on). A client idle for the
+// idle time is closed, and the engine may close the client idle longest to
+// make room for a new one.
+//
 // Threads: the object, its sockets and all its slots belong to its transfer
-// thread. The engine reads CurrentClients and calls reserveClient from the
-// GUI thread; both take the client mutex, which is never held while a signal
-// is emitted, a socket is written or the rubbish-can mutex is taken.
+// thread. The engine reads CurrentClients, clientsFrom and idlestClient and
+// calls reserveClient and evictClient from the GUI thread, the paired worker
+// calls markActive from its own; all of them take the client mutex, which is
+// never held while a signal is emitted, a socket is written or the
+// rubbish-can mutex is taken.
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -22,6 +31,7 @@
 #include <atomic>
 
 class QTcpSocket;
+class QTimer;
 
 class netTransThread : public QObject
 {
@@ -37,6 +47,15 @@ public:
     static constexpr int kKeepAliveProbes = 3;
     // A client that leaves more than this unsent in the panel is aborted.
     static constexpr qint64 kDefaultMaxUnsentBytes = 8 * 1024 * 1024;
+    // A client that has been idle this long is closed.
+    static constexpr int kDefaultIdleTimeoutMs = 60 * 1000;
+
+    // The client idle longest, as the engine sees it.
+    struct IdleClient
+    {
+        QObject *client = nullptr;
+        qint64 lastActiveMs = 0;
+    };
 
     netTransThread();
     ~netTransThread() override;
@@ -45,10 +64,24 @@ public:
     // and that it has not adopted yet.
     int CurrentClients();
     // Counts a client the engine has just chosen this object for, so that
-    // arrivals back to back spread over the pool.
-    void reserveClient();
+    // arrivals back to back spread over the pool, with its peer address.
+    void reserveClient(qintptr socketDescriptor, const QHostAddress &peer);
+    // Clients (connected or reserved) of the peer address.
+    int clientsFrom(const QHostAddress &peer);
+    // The connected client idle longest, of the peer address when it is
+    // given; none when there is no such client.
+    IdleClient idlestClient(const QHostAddress *peer);
+    // Closes a client to make room for a new one; false when it is no
+    // client any more. Any thread.
+    bool evictClient(QObject *client, const QString &why);
     void SetSSLConnection(bool tls) { mTls = tls; }
     void setMaxUnsentBytes(qint64 bytes) { mMaxUnsentBytes.store(bytes); }
+    void setIdleTimeoutMs(int ms) { mIdleTimeoutMs.store(ms); }
+    // Monotonic milliseconds, the clock of the activity times.
+    static qint64 nowMs();
+    // The peer address of a connected descriptor, IPv4 for an IPv4-mapped
+    // one; null when it has none.
+    static QHostAddress peerOf(qintptr socketDescriptor);
     void push_to_rabish_can(QObject *object);
     int rubbishCount();
 
@@ -56,9 +89,14 @@ public slots:
     // Adopts the descriptor when threadid names this object.
     void incomingConnection(QObject *threadid, qintptr socketDescriptor);
     void Senddata(QObject *client, const QByteArray &data);
+    // The same for the block frames of a download, without a log line.
+    void sendBlocks(QObject *client, const QByteArray &frames);
     // The session worker gave up on this client (a bound was broken): the
     // connection is dropped at once.
     void dropClient(QObject *client);
+    // The client completed a frame or its download moved on. Called by the
+    // paired worker in its own thread.
+    void markActive(QObject *client);
 
 signals:
     void evt_AddSendData(QObject *client, const QByteArray &adata);
@@ -73,11 +111,14 @@ protected slots:
     void client_closed();
     void displayError(QAbstractSocket::SocketError socketError);
     void some_data_sended(qlonglong written);
+    void closeIdleClients();
 
 private:
     // The sending socket when it is a client of this object, else null.
     QTcpSocket *clientOf(QObject *sender);
     bool isClient(QObject *client);
+    // Writes to a client that is still connected, and nowhere else.
+    void writeTo(QObject *client, const QByteArray &data, bool logged);
     // Disconnects the socket from this object and takes it out of the client
     // set; false when it was not a client any more.
     bool detach(QTcpSocket *socket);
@@ -85,12 +126,27 @@ private:
     void abortClient(QTcpSocket *socket);
     static void setKeepAlive(QTcpSocket *socket);
     static QString clientNumber(QObject *client);
+    // Arms the idle timer for the earliest time a client may turn idle.
+    void scheduleIdleCheck();
+
+    struct ClientInfo
+    {
+        QHostAddress peer;
+        qint64 lastActiveMs = 0;
+        // Bytes on their way to the client at the last idle check.
+        qint64 lastPending = 0;
+    };
+    // Bytes written for the client that it has not taken yet: Qt's buffer
+    // and the kernel's send queue.
+    static qint64 pendingBytes(QTcpSocket *socket);
 
     QMutex mClientLock;
-    QSet<QObject *> mClients;
-    int mReserved = 0; // guarded by mClientLock
+    QHash<QObject *, ClientInfo> mClients;
+    QHash<qintptr, QHostAddress> mReserved; // guarded by mClientLock
     bool mTls = false;
     std::atomic<qint64> mMaxUnsentBytes{kDefaultMaxUnsentBytes};
+    std::atomic<int> mIdleTimeoutMs{kDefaultIdleTimeoutMs};
+    QTimer *mIdleTimer = nullptr;
 
     QMutex mRubbishLock;
     QList<QObject *> mRubbish; // oldest first

@@ -27,6 +27,8 @@ TcpServerManager::TcpServerManager(const Settings &settings)
     , mEngine(new netEngine(this))
 {
     mEngine->setMaxClients(settings.maxClients);
+    mEngine->setMaxClientsPerAddress(settings.maxClientsPerAddress);
+    mEngine->setIdleTimeoutMs(settings.idleTimeoutMs);
     mEngine->setMaxUnsentBytes(settings.maxUnsentBytes);
     mEngine->setWorkerSettings(settings.worker);
     // Both return at once: the listener starts in its own thread, and nobody

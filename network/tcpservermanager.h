@@ -31,6 +31,8 @@ public:
         quint16 port = kPort;
         int transThreads = kTransThreads;
         int maxClients = netEngine::kDefaultMaxClients;
+        int maxClientsPerAddress = netEngine::kDefaultMaxClientsPerAddress;
+        int idleTimeoutMs = netTransThread::kDefaultIdleTimeoutMs;
         qint64 maxUnsentBytes = netTransThread::kDefaultMaxUnsentBytes;
         DataSendRunning::Settings worker;
     };

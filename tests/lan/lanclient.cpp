@@ -25,13 +25,20 @@ void turnEventLoop()
 
 } // namespace
 
-LanClient::LanClient(quint16 port, int receiveBuffer)
+LanClient::LanClient(quint16 port, int receiveBuffer, int host)
 {
     mFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (mFd < 0)
         return;
     if (receiveBuffer > 0)
         setsockopt(mFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (host != 1) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl((INADDR_LOOPBACK & 0xFFFFFF00u) | quint32(host & 0xFF));
+        if (::bind(mFd, reinterpret_cast<sockaddr *>(&source), sizeof source) != 0)
+            return;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -207,14 +214,15 @@ bool LanClient::staysSilent(int ms)
 
 bool LanClient::waitClosedByPanel(int timeoutMs)
 {
+    // Looks at least once, so 0 asks whether the panel has closed it yet.
     QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
+    do {
         turnEventLoop();
         if (!fill(5))
             return true;
         // Frames that still arrive are not what this wait is about.
         mBuffer.clear();
-    }
+    } while (!deadline.hasExpired());
     return false;
 }
 

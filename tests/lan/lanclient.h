@@ -37,8 +37,9 @@ class LanClient
 {
 public:
     // Connects to 127.0.0.1:port. receiveBuffer > 0 shrinks the socket's
-    // receive buffer first (a slow phone).
-    explicit LanClient(quint16 port, int receiveBuffer = 0);
+    // receive buffer first (a slow phone); a host byte other than 1 makes the
+    // client come from 127.0.0.host, another peer address on loopback.
+    explicit LanClient(quint16 port, int receiveBuffer = 0, int host = 1);
     ~LanClient();
     LanClient(const LanClient &) = delete;
     LanClient &operator=(const LanClient &) = delete;

@@ -1,6 +1,6 @@
 // The TCP engine and its transfer threads against plain TCP clients on
-// loopback: how connections spread over the pool, the bound on live clients,
-// listeners that can't listen, descriptors nobody adopts, keepalive, closed
+// loopback: how connections spread over the pool, the bounds on live
+// clients and on one address's clients, idle clients, listeners that can't listen, descriptors nobody adopts, keepalive, closed
 // sockets and the rubbish can, and running out of descriptors.
 
 #include "core/changeitemstate.h"
@@ -12,6 +12,8 @@
 #include "tempworkdir.h"
 #include "testmain.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -52,7 +54,9 @@ private slots:
     void portAlreadyTakenLeavesThePoolRunning();
     void arrivalFromANonListenerIsNotUsed();
     void arrivalWithoutAPoolIsClosed();
-    void clientsBeyondTheBoundAreClosedAtOnce();
+    void newClientAtTheBoundTakesThePlaceOfTheClientIdleLongest();
+    void oneAddressHoldsOnlyItsShareOfTheBound();
+    void clientIdleForTheIdleTimeIsClosed();
     void clientSocketsKeepAlive();
     void descriptorThatCantBeAdoptedLeavesNoClient();
     void closedOrFailedClientIsReportedOnce_data();
@@ -63,7 +67,10 @@ private slots:
 
 private:
     // An engine on a free loopback port with a pool of the given size.
-    bool start(int poolSize, int maxClients = netEngine::kDefaultMaxClients);
+    bool start(int poolSize, int maxClients = netEngine::kDefaultMaxClients,
+               int idleTimeoutMs = netTransThread::kDefaultIdleTimeoutMs);
+    // A get of no item is answered by any worker, with or without items.
+    static bool answersAGet(LanClient &client);
     QVector<int> clientsPerTransferObject() const;
     int totalClients() const;
 
@@ -94,10 +101,11 @@ void LanEngineTest::cleanup()
     mPort = 0;
 }
 
-bool LanEngineTest::start(int poolSize, int maxClients)
+bool LanEngineTest::start(int poolSize, int maxClients, int idleTimeoutMs)
 {
     mEngine = std::make_unique<netEngine>(nullptr);
     mEngine->setMaxClients(maxClients);
+    mEngine->setIdleTimeoutMs(idleTimeoutMs);
     mEngine->AddListeningAddress(kListener, QHostAddress::LocalHost, 0);
     mEngine->AddClientTransThreads(poolSize, false);
     QDeadlineTimer deadline(5000);
@@ -105,6 +113,15 @@ bool LanEngineTest::start(int poolSize, int maxClients)
         QTest::qWait(5);
     mPort = mEngine->listeningPort(kListener);
     return mPort != 0;
+}
+
+bool LanEngineTest::answersAGet(LanClient &client)
+{
+    const QJsonObject get{{"ctrl", "get"}, {"object", "items"}, {"value", QJsonArray()}};
+    if (!client.send(LanClient::jsonFrame(0x0301, get)))
+        return false;
+    const auto reply = client.readFrame();
+    return reply.has_value() && reply->command == 0x0301 && reply->trailerOk;
 }
 
 QVector<int> LanEngineTest::clientsPerTransferObject() const
@@ -246,27 +263,76 @@ void LanEngineTest::arrivalWithoutAPoolIsClosed()
     QVERIFY(client.waitClosedByPanel());
 }
 
-void LanEngineTest::clientsBeyondTheBoundAreClosedAtOnce()
+void LanEngineTest::newClientAtTheBoundTakesThePlaceOfTheClientIdleLongest()
 {
     QVERIFY(start(5, 32));
     QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
-    std::vector<std::unique_ptr<LanClient>> clients;
-    for (int i = 0; i < 40; ++i)
-        clients.push_back(std::make_unique<LanClient>(mPort));
-    QTRY_COMPARE(adopted.count(), 32);
-    QTRY_COMPARE(mLog->count("LAN clients at the limit of 32, connection refused."), 8);
-    QCOMPARE(totalClients(), 32);
-    for (int i = 32; i < 40; ++i)
-        QVERIFY2(clients[size_t(i)]->waitClosedByPanel(), qPrintable(QString::number(i)));
-    QCOMPARE(clientsPerTransferObject(), (QVector<int>{7, 7, 6, 6, 6}));
-
-    // A slot that frees up takes the next client.
     QSignalSpy left(mEngine.get(), &netEngine::evt_ClientDisconnected);
-    clients[0]->close();
-    QTRY_COMPARE(left.count(), 1);
-    LanClient next(mPort);
-    QTRY_COMPARE(adopted.count(), 33);
+    // 32 clients that never send a byte, eight from each of four addresses,
+    // one after another: the first is idle longest.
+    std::vector<std::unique_ptr<LanClient>> silent;
+    for (int i = 0; i < 32; ++i) {
+        silent.push_back(std::make_unique<LanClient>(mPort, 0, 2 + i / 8));
+        QVERIFY(silent.back()->isConnected());
+        QTRY_COMPARE(adopted.count(), i + 1);
+    }
     QCOMPARE(totalClients(), 32);
+
+    LanClient real(mPort);
+    QVERIFY(answersAGet(real));
+    QVERIFY(silent.front()->waitClosedByPanel());
+    QCOMPARE(left.count(), 1);
+    QCOMPARE(totalClients(), 32);
+    QCOMPARE(mLog->linesStartingWith("(").filter(", its place taken by a new client of 127.0.0.1, closed.").size(), 1);
+    QVERIFY(!mLog->containsText("connection refused"));
+    QVERIFY(silent.back()->staysSilent(100));
+    QVERIFY(answersAGet(*silent.back()));
+}
+
+void LanEngineTest::oneAddressHoldsOnlyItsShareOfTheBound()
+{
+    QVERIFY(start(5, 32));
+    QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
+    QSignalSpy left(mEngine.get(), &netEngine::evt_ClientDisconnected);
+    LanClient elsewhere(mPort, 0, 9);
+    QTRY_COMPARE(adopted.count(), 1);
+    std::vector<std::unique_ptr<LanClient>> same;
+    for (int i = 0; i < netEngine::kDefaultMaxClientsPerAddress; ++i) {
+        same.push_back(std::make_unique<LanClient>(mPort));
+        QTRY_COMPARE(adopted.count(), i + 2);
+    }
+    QCOMPARE(left.count(), 0);
+
+    // One more from the same address: its own oldest makes room, not the
+    // client of the other address that has been idle longer.
+    LanClient oneMore(mPort);
+    QVERIFY(answersAGet(oneMore));
+    QVERIFY(same.front()->waitClosedByPanel());
+    QCOMPARE(left.count(), 1);
+    QCOMPARE(totalClients(), 1 + netEngine::kDefaultMaxClientsPerAddress);
+    QVERIFY(answersAGet(elsewhere));
+}
+
+void LanEngineTest::clientIdleForTheIdleTimeIsClosed()
+{
+    const int idleMs = scaledWait(600);
+    QVERIFY(start(1, 32, idleMs));
+    QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
+    LanClient silent(mPort);
+    LanClient talking(mPort);
+    QTRY_COMPARE(adopted.count(), 2);
+    // A frame now and then keeps a client; the silent one goes once its
+    // idle time is over.
+    bool silentClosed = false;
+    for (int round = 0; round < 40 && !silentClosed; ++round) {
+        QVERIFY(answersAGet(talking));
+        QTest::qWait(idleMs / 6);
+        silentClosed = silent.waitClosedByPanel(0);
+    }
+    QVERIFY(silentClosed);
+    QVERIFY(answersAGet(talking));
+    QCOMPARE(totalClients(), 1);
+    QCOMPARE(mLog->linesStartingWith("(").filter(QString("..Idle for %1 ms, closed.").arg(idleMs)).size(), 1);
 }
 
 void LanEngineTest::clientSocketsKeepAlive()

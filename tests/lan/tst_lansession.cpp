@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,19 @@ QList<int> commands(const QList<LanReply> &replies)
 
 using Metrics = QList<QPair<QString, QString>>;
 
+// Counts, in the worker's own thread, the bytes of the download frames
+// (description and blocks) the worker hands on for sending.
+void countDownloadBytes(DataSendRunning *worker, std::atomic<qint64> *made)
+{
+    const auto count = [made](QObject *, const QByteArray &frames) {
+        const int command = frames.size() > 4 ? (uchar(frames.at(2)) << 8) | uchar(frames.at(3)) : 0;
+        if (command == 0x0106 || command == 0x010A || command == 0x0206 || command == 0x020A)
+            *made += frames.size();
+    };
+    QObject::connect(worker, &DataSendRunning::evt_SendData, worker, count, Qt::DirectConnection);
+    QObject::connect(worker, &DataSendRunning::evt_SendBlocks, worker, count, Qt::DirectConnection);
+}
+
 } // namespace
 
 class LanSessionTest : public QObject
@@ -116,7 +130,10 @@ private slots:
     void pagePowerItemPushesReachConnectedClients();
 
     void resetMidDownloadLeavesOthersServed();
+    void clientsResettingMidDownloadLeaveAQuietLog();
+    void downloadInProgressKeepsItsClientPastTheIdleTime();
     void clientThatNeverReadsHoldsItsTransferNotTheFile();
+    void oversizedLengthClosesTheClient_data();
     void oversizedLengthClosesTheClient();
     void tooMuchUnparsedInputClosesTheClient();
     void clientThatLeavesTooMuchUnsentIsAborted();
@@ -238,6 +255,8 @@ void LanSessionTest::downloadSendsTheDescriptionThenEveryBlock_data()
         << 0x0105 << 0x0106 << 0x0206 << "ui_utf_8.xml" << 0 << 0 << "Send XML Count: ";
     QTest::newRow("image archive")
         << 0x0109 << 0x010A << 0x020A << "images.zip" << 2601 << 3 << "Send Zip Count: ";
+    QTest::newRow("image archive of 500 blocks")
+        << 0x0109 << 0x010A << 0x020A << "images.zip" << 500 * 1300 << 500 << "Send Zip Count: ";
 }
 
 void LanSessionTest::downloadSendsTheDescriptionThenEveryBlock()
@@ -269,10 +288,10 @@ void LanSessionTest::downloadSendsTheDescriptionThenEveryBlock()
     checkBlocks(frames.mid(1), blockCommand, content);
     QVERIFY(client.staysSilent(200));
 
-    QStringList counts;
-    for (int i = 1; i <= blocks; ++i)
-        counts << countLine + QString::number(i);
-    QCOMPARE(mLog->linesStartingWith(countLine), counts);
+    // The transfer is logged at its start (the description) and at its end,
+    // with the blocks it queued; never block by block.
+    QTRY_COMPARE(mLog->linesStartingWith(countLine), QStringList{countLine + QString::number(blocks)});
+    QVERIFY2(mLog->lines().size() < 20, qPrintable(mLog->lines().mid(0, 40).join('\n')));
 }
 
 void LanSessionTest::missingFileIsAnnouncedWithoutBlocks()
@@ -393,16 +412,21 @@ void LanSessionTest::completionDuringATransferEndsIt()
     const int blocks = 6154;
     const QByteArray content = LanService::fileBytes(size);
     QVERIFY(writeFile("images.zip", content));
-    mLan = std::make_unique<LanService>(folder());
+    mLan = std::make_unique<LanService>(folder(), 1);
+    std::atomic<qint64> made{0};
+    countDownloadBytes(mLan->engine()->sessionWorkers().at(0), &made);
     LanClient client(mLan->port(), 4096);
     QVERIFY(client.send(startFrame(0x0109)));
     // The client does not read: the panel stops queuing blocks.
-    QTRY_VERIFY(!mLog->linesStartingWith("Send Zip Count: ").isEmpty());
+    QTRY_VERIFY(made.load() > 64 * 1024);
     QVERIFY(client.send(transferDone(0x010C, blocks, "0")));
     QTRY_VERIFY(mLog->contains(QStringLiteral("send %1 succeed!").arg(blocks)));
     QTRY_COMPARE(mLog->count("~FileServer running"), 1);
-    const int queued = mLog->linesStartingWith("Send Zip Count: ").size();
-    QVERIFY2(queued < blocks, qPrintable(QString::number(queued)));
+    // The transfer's end is logged once, with the blocks it queued.
+    const QStringList ended = mLog->linesStartingWith("Send Zip Count: ");
+    QCOMPARE(ended.size(), 1);
+    const int queued = ended.first().mid(int(strlen("Send Zip Count: "))).toInt();
+    QVERIFY2(queued > 0 && queued < blocks, qPrintable(ended.first()));
 
     // What was queued arrives whole and in order, and nothing after it.
     const auto description = client.readFrame();
@@ -413,7 +437,7 @@ void LanSessionTest::completionDuringATransferEndsIt()
         received << *frame;
     QCOMPARE(received.size(), queued);
     checkBlocks(received, 0x020A, content);
-    QCOMPARE(mLog->linesStartingWith("Send Zip Count: ").size(), queued);
+    QCOMPARE(mLog->linesStartingWith("Send Zip Count: "), ended);
 }
 
 void LanSessionTest::newStartReplacesTheTransfer_data()
@@ -506,7 +530,7 @@ void LanSessionTest::framesThatAskForNothingAreNotAnswered_data()
     QTest::newRow("0x0101") << LanClient::jsonFrame(0x0101, getRequest({"0x0101"}));
     QTest::newRow("unknown command") << LanClient::jsonFrame(0x0777, getRequest({"0x0101"}));
     QTest::newRow("a reply command") << LanClient::frame(0x0106, 1, "{}");
-    QTest::newRow("noise") << QByteArray("\xFA\xFA\xAA\x01garbage", 11);
+    QTest::newRow("noise") << QByteArray("\xFA\x01\xFA\xFA\x00garbage", 12);
 }
 
 void LanSessionTest::framesThatAskForNothingAreNotAnswered()
@@ -833,6 +857,55 @@ void LanSessionTest::resetMidDownloadLeavesOthersServed()
     checkGetReply(*reply, 0x0301);
 }
 
+void LanSessionTest::clientsResettingMidDownloadLeaveAQuietLog()
+{
+    QVERIFY(writeFile("images.zip", LanService::fileBytes(4 * 1000 * 1000)));
+    mLan = std::make_unique<LanService>(folder(), 2);
+    QSignalSpy left(mLan->engine(), &netEngine::evt_ClientDisconnected);
+    const int rounds = 30;
+    for (int i = 0; i < rounds; ++i) {
+        LanClient client(mLan->port());
+        QVERIFY(client.send(startFrame(0x0109)));
+        QCOMPARE(client.readFrames(3).size(), 3);
+        client.resetAbruptly();
+    }
+    QTRY_COMPARE(left.count(), rounds);
+    QTRY_COMPARE(mLog->count("~FileServer running"), rounds);
+    // Frames still on their way to a socket that has gone are dropped
+    // without a word, and no download is logged block by block.
+    QVERIFY(!mLog->containsText("device not open"));
+    QVERIFY2(mLog->lines().size() < rounds * 15, qPrintable(QString::number(mLog->lines().size())));
+}
+
+void LanSessionTest::downloadInProgressKeepsItsClientPastTheIdleTime()
+{
+    const int size = 3 * 1000 * 1000;
+    const int blocks = 2308;
+    const QByteArray content = LanService::fileBytes(size);
+    QVERIFY(writeFile("images.zip", content));
+    TcpServerManager::Settings settings = LanService::loopback(folder());
+    settings.transThreads = 1;
+    settings.idleTimeoutMs = scaledWait(500);
+    mLan = std::make_unique<LanService>(settings);
+    LanClient silent(mLan->port());
+    LanClient downloading(mLan->port(), 4096);
+    QVERIFY(downloading.send(startFrame(0x0109)));
+    // A slow phone: a few frames at a time, with pauses, for three idle
+    // times; it completes no frame of its own meanwhile.
+    QList<LanReply> received;
+    QElapsedTimer reading;
+    reading.start();
+    while (reading.elapsed() < 3 * settings.idleTimeoutMs) {
+        received += downloading.readFrames(20);
+        QTest::qWait(settings.idleTimeoutMs / 5);
+    }
+    QVERIFY(silent.waitClosedByPanel(0));
+    QVERIFY(received.size() < 1 + blocks);
+    received += downloading.readFrames(1 + blocks - received.size(), 60000);
+    QCOMPARE(received.size(), 1 + blocks);
+    checkBlocks(received.mid(1), 0x020A, content);
+}
+
 void LanSessionTest::clientThatNeverReadsHoldsItsTransferNotTheFile()
 {
     // Larger than what the kernel buffers of a loopback connection take.
@@ -841,10 +914,12 @@ void LanSessionTest::clientThatNeverReadsHoldsItsTransferNotTheFile()
     const QByteArray content = LanService::fileBytes(size);
     QVERIFY(writeFile("images.zip", content));
     mLan = std::make_unique<LanService>(folder(), 1);
+    std::atomic<qint64> made{0};
+    countDownloadBytes(mLan->engine()->sessionWorkers().at(0), &made);
     LanClient slow(mLan->port(), 4096);
     LanClient other(mLan->port());
     QVERIFY(slow.send(startFrame(0x0109)));
-    QTRY_VERIFY(!mLog->linesStartingWith("Send Zip Count: ").isEmpty());
+    QTRY_VERIFY(made.load() > 64 * 1024);
 
     // The panel keeps serving others on the same worker meanwhile.
     for (int i = 0; i < 20; ++i) {
@@ -855,19 +930,18 @@ void LanSessionTest::clientThatNeverReadsHoldsItsTransferNotTheFile()
     }
     // What the panel holds for the client: every frame it made, less what
     // the kernel holds on either side of the connection.
-    const int queued = mLog->linesStartingWith("Send Zip Count: ").size();
     const int panelSide = LanClient::panelSideOf(mLan->port(), slow.localPort());
     QVERIFY(panelSide >= 0);
     int kernelOut = 0;
     int kernelIn = 0;
+    const qint64 madeSoFar = made.load();
     QCOMPARE(ioctl(panelSide, SIOCOUTQ, &kernelOut), 0);
     QCOMPARE(ioctl(slow.descriptor(), FIONREAD, &kernelIn), 0);
     const QByteArray descriptionText = QStringLiteral(R"({"Filename":"images.zip","Size":%1,"blocksize":%2})").arg(size).arg(blocks).toUtf8();
-    const qint64 made = qint64(queued) * (1300 + 2 + 11) + descriptionText.size() + 11;
-    const qint64 held = made - kernelOut - kernelIn;
+    const qint64 held = madeSoFar - kernelOut - kernelIn;
     QVERIFY2(held <= 64 * 1024 + 3 * 1313,
-             qPrintable(QString("%1 blocks, %2 bytes held").arg(queued).arg(held)));
-    QVERIFY(queued < blocks);
+             qPrintable(QString("%1 bytes made, %2 bytes held").arg(madeSoFar).arg(held)));
+    QVERIFY(madeSoFar < qint64(blocks) * 1313);
 
     // Once the client reads, the whole file arrives, in order.
     const auto description = slow.readFrame();
@@ -879,12 +953,24 @@ void LanSessionTest::clientThatNeverReadsHoldsItsTransferNotTheFile()
     checkBlocks(received, 0x020A, content);
 }
 
+void LanSessionTest::oversizedLengthClosesTheClient_data()
+{
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("nothing after it") << QByteArray(64, 'x');
+    // A frame behind it in the same write changes nothing.
+    QTest::newRow("a valid frame after it") << getFrame(0x0301, 1, {"0x0101"});
+    QTest::newRow("noise and a valid frame after it")
+        << QByteArray(5, '\xFA') + getFrame(0x0309, 3, {"0x0102"});
+}
+
 void LanSessionTest::oversizedLengthClosesTheClient()
 {
+    QFETCH(QByteArray, after);
     mLan = std::make_unique<LanService>(folder(), 1);
     LanClient other(mLan->port());
     LanClient client(mLan->port());
-    QVERIFY(client.send(QByteArray::fromHex("faaa030101fffffff0") + QByteArray(64, 'x')));
+    QVERIFY(client.send(QByteArray::fromHex("faaa030101fffffff0") + after));
+    QVERIFY(!client.readFrame().has_value());
     QVERIFY(client.waitClosedByPanel());
     QVERIFY(mLog->containsText("..Frame length 4294967280 over 1048576 bytes, closed."));
     QVERIFY(other.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
