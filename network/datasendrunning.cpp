@@ -10,6 +10,9 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 const char kBlockOk[] = "0";
@@ -114,7 +117,7 @@ void DataSendRunning::waitForWork(int timeoutMs)
 {
     QMutexLocker locker(&mWakeLock);
     if (!mWakeRequested && !mStopRequested.load())
-        mWakeCondition.wait(&mWakeLock, ulong(qMax(0, timeoutMs)));
+        mWakeCondition.wait(&mWakeLock, timeoutMs < 0 ? ULONG_MAX : ulong(timeoutMs));
     mWakeRequested = false;
 }
 
@@ -229,12 +232,16 @@ void DataSendRunning::run()
             continue;
         }
         bool worked = false;
+        bool retry = false;
         for (const SessionPtr &session : sessions) {
             if (serveTurn(session))
                 worked = true;
+            retry = retry || retrying(session);
         }
+        // Nothing to do: sleep until work arrives, or until a block that
+        // could not be read is due again.
         if (!worked)
-            waitForWork(mSettings.idleEmptyQueueMs);
+            waitForWork(retry ? mSettings.idleEmptyQueueMs : -1);
     }
     QList<SessionPtr> sessions;
     {
@@ -279,8 +286,9 @@ void DataSendRunning::release(const SessionPtr &session)
     }
 }
 
-// One turn of one session: at most one queue item handled and one file block
-// queued. True when something was done.
+// One turn of one session: at most one queue item handled (a run of block
+// frames counting as one) and one turn's blocks queued. True when something
+// was done.
 bool DataSendRunning::serveTurn(const SessionPtr &session)
 {
     mitem item;
@@ -294,6 +302,12 @@ bool DataSendRunning::serveTurn(const SessionPtr &session)
             haveItem = true;
             if (item.isReceived == 1)
                 session->unparsed -= item.data.size();
+            // Block frames next to each other leave in one write.
+            for (int n = 1; item.fileBlock && n < mSettings.blocksPerWrite
+                 && !session->queue.isEmpty() && session->queue.first().fileBlock;
+                 ++n) {
+                item.data += session->queue.takeFirst().data;
+            }
         }
     }
     if (haveItem) {
@@ -306,6 +320,13 @@ bool DataSendRunning::serveTurn(const SessionPtr &session)
     return haveItem || queuedBlock;
 }
 
+bool DataSendRunning::retrying(const SessionPtr &session)
+{
+    return session->transferMode != kNoTransfer && session->readFailures > 0;
+}
+
+// Queues the transfer's next blocks, as many as fit below the low mark of
+// unsent bytes, up to one write's worth.
 bool DataSendRunning::stepTransfer(const SessionPtr &session)
 {
     if (session->transferMode != kUiTransfer && session->transferMode != kArchiveTransfer)
@@ -314,28 +335,32 @@ bool DataSendRunning::stepTransfer(const SessionPtr &session)
         endTransfer(session);
         return false;
     }
-    if (session->unsent.load() >= mSettings.blockLowMarkBytes)
-        return false;
     const bool ui = session->transferMode == kUiTransfer;
-    const QByteArray frame =
-        getFileSendData(session, ui ? kCmdUiBlock : kCmdArchiveBlock, session->blockIndex);
-    bool giveUp = false;
-    if (!frame.isEmpty()) {
+    qint64 room = mSettings.blockLowMarkBytes - session->unsent.load();
+    bool worked = false;
+    for (int n = 0; n < mSettings.blocksPerWrite && room > 0 && session->blocksLeft > 0; ++n) {
+        const QByteArray frame =
+            getFileSendData(session, ui ? kCmdUiBlock : kCmdArchiveBlock, session->blockIndex);
+        worked = true;
+        if (frame.isEmpty()) {
+            if (++session->readFailures >= mSettings.blockReadTries) {
+                qDebug().noquote() << QStringLiteral("File transfer stopped: block %1 can't be read.")
+                                          .arg(session->blockIndex);
+                endTransfer(session);
+            }
+            // Tried again on a later turn.
+            break;
+        }
         AddSendData(session, frame);
         ++session->blockIndex;
         --session->blocksLeft;
         session->readFailures = 0;
-        // A download that moves on keeps its client from counting as idle.
+        room -= frame.size();
+    }
+    // A download that moves on keeps its client from counting as idle.
+    if (worked)
         emit evt_ClientActive(session->client);
-    } else {
-        giveUp = ++session->readFailures >= mSettings.blockReadTries;
-    }
-    if (giveUp) {
-        qDebug().noquote() << QStringLiteral("File transfer stopped: block %1 can't be read.")
-                                  .arg(session->blockIndex);
-        endTransfer(session);
-    }
-    return true;
+    return worked;
 }
 
 void DataSendRunning::endTransfer(const SessionPtr &session)
@@ -471,8 +496,15 @@ QByteArray DataSendRunning::startTransfer(const SessionPtr &session, const char 
 {
     ComposeAndParseData *parser = session->ParseData;
     parser->m_blockNum = 0;
-    // A new start replaces the transfer before it, reader and all.
+    // A new start replaces the transfer before it, reader and all, and its
+    // blocks still waiting in the queue.
     endTransfer(session);
+    {
+        QWriteLocker locker(&queueLock);
+        session->queue.erase(std::remove_if(session->queue.begin(), session->queue.end(),
+                                            [](const mitem &item) { return item.fileBlock; }),
+                             session->queue.end());
+    }
     session->mFileServer = std::make_unique<FileServer>();
     session->mFileServer->initFileConfig(mSettings.fileFolder, QLatin1String(fileName));
     parser->m_frameCommand = replyCommand;

@@ -81,8 +81,10 @@ public:
     struct Settings
     {
         QString fileFolder = QLatin1String(kFileFolder);
-        // The loop's waits: without a client, and with nothing to do. Work
-        // that arrives ends the wait at once.
+        // The loop's waits: without a client, and before a block that could
+        // not be read is tried again. With clients and nothing to do the
+        // loop waits for work (a frame, a transfer moving on, a push, a
+        // client coming or going), which ends any wait at once.
         int idleNoClientMs = 2000;
         int idleEmptyQueueMs = 10;
         // A client that leaves more than this unparsed is closed.
@@ -92,6 +94,9 @@ public:
         qint64 blockLowMarkBytes = 64 * 1024;
         // A block that can't be read this often in a row ends its transfer.
         int blockReadTries = 3;
+        // Block frames queued in one turn and written in one piece while the
+        // client keeps up (the frames on the wire stay the same).
+        int blocksPerWrite = 16;
     };
 
     DataSendRunning();
@@ -137,6 +142,8 @@ private:
     QList<SessionPtr> takeSessions();
     bool serveTurn(const SessionPtr &session);
     bool stepTransfer(const SessionPtr &session);
+    // True when a transfer waits to read a block again.
+    static bool retrying(const SessionPtr &session);
     void PressRecvData(const SessionPtr &session, const QByteArray &bytes);
     QByteArray doCreateReplyData(const SessionPtr &session);
     QByteArray getFileSendData(const SessionPtr &session, int command, int index);

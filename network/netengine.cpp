@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QMetaMethod>
 #include <QThread>
 
 #include <climits>
@@ -90,13 +91,28 @@ void netEngine::AddClientTransThreads(int count, bool tls)
                 &netEngine::evt_ClientDisconnected, Qt::QueuedConnection);
         connect(trans, &netTransThread::evt_SocketError, this, &netEngine::evt_SocketError,
                 Qt::QueuedConnection);
-        connect(trans, &netTransThread::evt_Data_transferred, this,
-                &netEngine::evt_Data_transferred, Qt::QueuedConnection);
+        if (mRelayDataTransferred)
+            relayDataTransferred(trans);
 
         trans->moveToThread(thread);
         thread->start();
         worker->start();
     }
+}
+
+void netEngine::connectNotify(const QMetaMethod &signal)
+{
+    if (signal != QMetaMethod::fromSignal(&netEngine::evt_Data_transferred) || mRelayDataTransferred)
+        return;
+    mRelayDataTransferred = true;
+    for (netTransThread *trans : qAsConst(mTransObjects))
+        relayDataTransferred(trans);
+}
+
+void netEngine::relayDataTransferred(netTransThread *trans)
+{
+    connect(trans, &netTransThread::evt_Data_transferred, this, &netEngine::evt_Data_transferred,
+            Qt::QueuedConnection);
 }
 
 void netEngine::doReportedData(const QString &itid, int state)

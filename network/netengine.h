@@ -75,11 +75,17 @@ signals:
                          qulonglong extraData);
     void evt_Data_transferred(QObject *client, qlonglong written, qulonglong extraData);
 
+protected:
+    // The written-bytes notification comes once per socket write: it is
+    // relayed from the transfer objects only once something listens.
+    void connectNotify(const QMetaMethod &signal) override;
+
 protected slots:
     void on_New_Arrived_Client(qintptr socketDescriptor);
     void on_ListenClosed(const QString &id);
 
 private:
+    void relayDataTransferred(netTransThread *trans);
     int totalClients() const;
     int clientsFrom(const QHostAddress &peer) const;
     // Closes the client idle longest (of the address from, when given) to
@@ -93,6 +99,7 @@ private:
     QVector<QThread *> mTransThreads;
     QVector<DataSendRunning *> mWorkers;
 
+    bool mRelayDataTransferred = false;
     int mMaxClients = kDefaultMaxClients;
     int mMaxClientsPerAddress = kDefaultMaxClientsPerAddress;
     int mIdleTimeoutMs;

@@ -62,6 +62,7 @@ private slots:
     void closedOrFailedClientIsReportedOnce_data();
     void closedOrFailedClientIsReportedOnce();
     void replyForAClosedClientIsDropped();
+    void writtenBytesReachAListenerThatCameLate();
     void rubbishCanDeletesTheOldestClosedSockets();
     void runningOutOfDescriptorsOnlyPausesAccepting();
 
@@ -426,6 +427,23 @@ void LanEngineTest::replyForAClosedClientIsDropped()
     LanClient second(mPort);
     QTRY_COMPARE(adopted.count(), 2);
     QVERIFY(!mLog->contains("netTransThread::Senddata()"));
+}
+
+void LanEngineTest::writtenBytesReachAListenerThatCameLate()
+{
+    QVERIFY(start(2));
+    LanClient before(mPort);
+    QVERIFY(answersAGet(before));
+    // The notification of every write is relayed once something listens,
+    // to the transfer objects made before as well.
+    QSignalSpy written(mEngine.get(), &netEngine::evt_Data_transferred);
+    LanClient after(mPort);
+    QVERIFY(answersAGet(after));
+    QTRY_VERIFY(!written.isEmpty());
+    qlonglong total = 0;
+    for (const QList<QVariant> &call : qAsConst(written))
+        total += call.at(1).toLongLong();
+    QVERIFY(total > 0);
 }
 
 void LanEngineTest::rubbishCanDeletesTheOldestClosedSockets()

@@ -127,6 +127,7 @@ private slots:
     void clientLeavingMidFrameLeavesNothingForTheNext();
     void pushReachesEveryClientBehindItsQueuedFrames();
     void pushWithoutClientsDoesNothing();
+    void idleClientLeavesItsWorkerAsleep();
     void pagePowerItemPushesReachConnectedClients();
 
     void resetMidDownloadLeavesOthersServed();
@@ -471,9 +472,9 @@ void LanSessionTest::newStartReplacesTheTransfer()
     checkBlocks(first.mid(1), 0x0206, content);
 
     // Blocks of the first transfer sent before the second start go on in
-    // order. The second description is a reply and goes out at once: the
-    // one block that was queued already may still follow it. Then the file
-    // starts again at block 0.
+    // order. The second description is a reply and goes out at once; blocks
+    // of the first transfer still waiting in the panel are dropped. Then the
+    // file starts again at block 0.
     QList<LanReply> frames;
     while (auto frame = client.readFrame(1000))
         frames << *frame;
@@ -802,6 +803,45 @@ void LanSessionTest::pushWithoutClientsDoesNothing()
     LanClient late(mLan->port());
     QTRY_COMPARE(mLog->count("doNewClientConnected:done"), 1);
     QVERIFY(late.staysSilent(100));
+}
+
+void LanSessionTest::idleClientLeavesItsWorkerAsleep()
+{
+    mLan = std::make_unique<LanService>(folder(), 1);
+    LanClient client(mLan->port());
+    QVERIFY(client.send(getFrame(0x0301, 1, {"0x0101"})));
+    QVERIFY(client.readFrame().has_value());
+    // The worker's thread, by the name Qt gives it, and the times it has
+    // gone to sleep so far.
+    QString status;
+    for (const QFileInfo &task : QDir("/proc/self/task").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(task.filePath() + "/comm");
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "DataSendRunning")
+            status = task.filePath() + "/status";
+    }
+    QVERIFY(!status.isEmpty());
+    const auto sleeps = [&status]() {
+        QFile file(status);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1LL;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                return line.mid(24).trimmed().toLongLong();
+        }
+        return -1LL;
+    };
+    const qint64 before = sleeps();
+    QTest::qWait(500);
+    const qint64 after = sleeps();
+    QVERIFY(before >= 0);
+    // Connected and silent, the client gives its worker nothing to do: the
+    // worker waits for work instead of looking every few milliseconds.
+    QVERIFY2(after - before <= 2, qPrintable(QString::number(after - before)));
+    // And work still wakes it at once.
+    QVERIFY(client.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    const auto reply = client.readFrame();
+    QVERIFY(reply.has_value());
+    checkGetReply(*reply, 0x0301);
 }
 
 void LanSessionTest::pagePowerItemPushesReachConnectedClients()
