@@ -11,7 +11,8 @@ set -eu
 
 PACKAGES="
 cmake ninja-build g++ pkg-config clang libclang-rt-14-dev llvm-14
-qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtmultimedia5-dev
+qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtdeclarative5-dev-tools
+qtmultimedia5-dev
 libqt5serialport5-dev libqt5svg5-dev qtquickcontrols2-5-dev
 qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
 qml-module-qtquick-controls2 qml-module-qtquick-layouts
@@ -30,7 +31,7 @@ g++-mingw-w64-x86-64 wine64
 
 # Debian's multi-arch packages of everything kelvara links and imports at
 # run time, for the cross build and its tests under qemu-arm. The host's
-# moc, rcc and protoc (above) run at build time.
+# moc, rcc, qmlcachegen and protoc (above) run at build time.
 ARM_PACKAGES="
 crossbuild-essential-armhf qemu-user
 qtbase5-dev:armhf qtdeclarative5-dev:armhf qtmultimedia5-dev:armhf
