@@ -196,8 +196,9 @@ private:
                     QByteArray(static_cast<const char *>(msg->payload), msg->payloadlen),
                     QString::fromUtf8(msg->topic)});
             mWaitingBytes += msg->payloadlen;
-            while (int(mWaiting.size()) > MosquittoClient::kMaxWaitingMessages
-                   || mWaitingBytes > MosquittoClient::kMaxWaitingBytes) {
+            while (mWaiting.size() > 1
+                   && (int(mWaiting.size()) > MosquittoClient::kMaxWaitingMessages
+                       || mWaitingBytes > MosquittoClient::kMaxWaitingBytes)) {
                 mWaitingBytes -= mWaiting.front().payload.size();
                 mWaiting.pop_front();
                 ++mDropped;

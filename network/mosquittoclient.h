@@ -20,7 +20,7 @@
 // waiting message goes: the requester behind a flood is the one still
 // waiting. A message longer than any request is dropped as it arrives. Each
 // burst of drops is logged once, with its count, when the queue runs empty
-// (a flood that never lets it run empty, every 1000 drops).
+// (a flood that never lets it run empty, at least every 1000 drops).
 //
 // Client options: a random 32-hex-digit client id made once per process,
 // keep-alive 60 s, clean session, MQTT 3.1.1, no will, plain TCP.
@@ -44,8 +44,12 @@ public:
     // Longest message payload taken; no request comes near it.
     static constexpr int kMaxPayloadBytes = 64 * 1024;
     // Most messages, and most payload bytes, waiting for the owner's thread.
-    static constexpr int kMaxWaitingMessages = 32;
-    static constexpr int kMaxWaitingBytes = 512 * 1024;
+    // A request's work grows with its length (the ids it lists), so the
+    // bytes bound keeps the wait behind a flood of long requests short,
+    // while many short requests at once (an app reading each item) all fit,
+    // and so does the longest request with others behind it.
+    static constexpr int kMaxWaitingMessages = 64;
+    static constexpr int kMaxWaitingBytes = 2 * kMaxPayloadBytes;
 
     explicit MosquittoClient(QObject *parent = nullptr);
     // Ends every session and waits for its thread.

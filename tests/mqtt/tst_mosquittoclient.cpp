@@ -43,6 +43,7 @@ private slots:
     void connectUsesTheClientDefaults();
     void clientIdIsThirtyTwoHexDigitsForTheWholeProcess();
     void messagesArriveWithTheirBytesInOrder();
+    void longestPayloadIsTakenWholeOneMoreIsDropped();
     void publishIsQosZeroNotRetained();
     void topicThatIsNoTopicNameIsNotPublished_data();
     void topicThatIsNoTopicNameIsNotPublished();
@@ -55,6 +56,9 @@ private slots:
 
 private:
     bool connectClient(MosquittoClient &client);
+    // Connects the client, subscribes it to the filter, and connects the
+    // peer that will publish to it.
+    bool subscribeWithPeer(MosquittoClient &client, const QString &filter, MqttPeer &peer);
 
     MosquittoBroker mBroker;
 };
@@ -83,6 +87,15 @@ bool MosquittoClientTest::connectClient(MosquittoClient &client)
                          QLatin1String(kPassword));
     return QTest::qWaitFor([&] { return connected.size() == 1; }, kWaitMs)
         && client.state() == MosquittoClient::State::Connected;
+}
+
+bool MosquittoClientTest::subscribeWithPeer(MosquittoClient &client, const QString &filter,
+                                            MqttPeer &peer)
+{
+    return connectClient(client) && client.subscribe(filter, 0)
+        && mBroker.waitForLog(filter + QStringLiteral(" (QoS 0)"))
+        && peer.connectTo(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
+                          QLatin1String(kPassword));
 }
 
 void MosquittoClientTest::connectUsesTheClientDefaults()
@@ -117,14 +130,9 @@ void MosquittoClientTest::clientIdIsThirtyTwoHexDigitsForTheWholeProcess()
 void MosquittoClientTest::messagesArriveWithTheirBytesInOrder()
 {
     MosquittoClient client;
-    QVERIFY(connectClient(client));
     QSignalSpy received(&client, &MosquittoClient::messageReceived);
-    QVERIFY(client.subscribe(QStringLiteral("$EDC/vorna/A0B1C2D3E4F5/panel/#"), 0));
-    QVERIFY(mBroker.waitForLog(QStringLiteral("$EDC/vorna/A0B1C2D3E4F5/panel/# (QoS 0)")));
-
     MqttPeer peer(QStringLiteral("peer-order"));
-    QVERIFY(peer.connectTo(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
-                           QLatin1String(kPassword)));
+    QVERIFY(subscribeWithPeer(client, QStringLiteral("$EDC/vorna/A0B1C2D3E4F5/panel/#"), peer));
     QList<QByteArray> sent;
     for (int i = 0; i < 20; ++i) {
         QByteArray payload("\x00\x01 request ", 11);
@@ -145,6 +153,28 @@ void MosquittoClientTest::messagesArriveWithTheirBytesInOrder()
     QVERIFY(QTest::qWaitFor([&] { return received.size() >= 21; }, kWaitMs));
     QCOMPARE(received.size(), 21);
     QCOMPARE(received.last().at(0).toByteArray(), QByteArray("end"));
+}
+
+// A message as long as the bound arrives whole, though it alone passes the
+// bytes that may wait; one byte more is dropped as it arrives, logged.
+void MosquittoClientTest::longestPayloadIsTakenWholeOneMoreIsDropped()
+{
+    LogCapture log;
+    MosquittoClient client;
+    QSignalSpy received(&client, &MosquittoClient::messageReceived);
+    MqttPeer peer(QStringLiteral("peer-long"));
+    QVERIFY(subscribeWithPeer(client, QStringLiteral("t/#"), peer));
+    const QByteArray longest(MosquittoClient::kMaxPayloadBytes, 'l');
+    QVERIFY(peer.publish(QStringLiteral("t/longest"), longest));
+    QVERIFY(peer.publish(QStringLiteral("t/over"), longest + 'o'));
+    QVERIFY(peer.publish(QStringLiteral("t/end"), "end"));
+    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 2; }, kWaitMs));
+    QTest::qWait(kQuietMs);
+    QCOMPARE(received.size(), 2);
+    QCOMPARE(received.at(0).at(0).toByteArray(), longest);
+    QCOMPARE(received.at(1).at(1).toString(), QStringLiteral("t/end"));
+    QCOMPARE(log.count(QStringLiteral("mqtt messages dropped: 1, 1 of them longer than 65536 bytes")),
+             1);
 }
 
 void MosquittoClientTest::publishIsQosZeroNotRetained()

@@ -29,6 +29,19 @@ const int kWaitMs = 20000;
 // come; no result depends on it being exact.
 const int kQuietMs = 1500;
 
+// The sanitizer builds run the panel's own code several times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const int kSanitizerSlowdown = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+const int kSanitizerSlowdown = 5;
+#else
+const int kSanitizerSlowdown = 1;
+#endif
+#else
+const int kSanitizerSlowdown = 1;
+#endif
+
 // A request as a remote client sends it.
 QByteArray request(const QString &requestId, const QString &requester,
                    const QString &status = QString())
@@ -440,8 +453,9 @@ void MqttSessionTest::requestTooLargeGetsNoReplyAndOneLine()
 
 // Page requests that each take the panel a while, far more of them than it
 // can answer, all delivered before a normal request: the queue is bounded,
-// so the normal request and a tap get their turn at once, and every message
-// is either handled or counted in a drop line.
+// so no more than its bound of them is handled before the normal request,
+// which, like a tap, gets its turn within 2 s; every message is either
+// handled or counted in a drop line.
 void MqttSessionTest::floodLeavesTheScreenAndANormalGetTheirTurn()
 {
     QMqttClientClass session;
@@ -459,16 +473,18 @@ void MqttSessionTest::floodLeavesTheScreenAndANormalGetTheirTurn()
     const QByteArray message = requestPayload(
             {{QStringLiteral("request.id"), QStringLiteral("f")},
              {QStringLiteral("requester.client.id"), QStringLiteral("flood")}},
-            pageBody(256, 1));
+            pageBody(ComposeAndParseData::kMaxIdList, 1));
     QVERIFY(message.size() < MosquittoClient::kMaxPayloadBytes);
     const QString delivered = QStringLiteral("Sending PUBLISH to %1 (d0, q0, r0, m0, '%2'")
                                       .arg(MosquittoClient::clientId(),
                                            requestTopic(QStringLiteral("GET/page/3")));
     const int before = mBroker.logCount(delivered);
-    const int burst = 6000;
+    const int burst = 2000;
     for (int i = 0; i < burst; ++i)
         QVERIFY(flood.publish(requestTopic(QStringLiteral("GET/page/3")), message));
     QVERIFY(mBroker.waitForLog(delivered, scaledWait(60000), before + burst));
+    const QString handled = QStringLiteral("mqtt recv=======================");
+    const int handledBefore = log.count(handled);
 
     // Times by the clock: a wait's own count stands still while the loop is
     // stuck in the backlog. A tap comes through the event loop as a timer
@@ -484,13 +500,15 @@ void MqttSessionTest::floodLeavesTheScreenAndANormalGetTheirTurn()
             + clock.elapsed();
     QCOMPARE(mPeer->messages().first().topic, QStringLiteral("$EDC/vorna/peer-1/panel/REPLY/after"));
     QCOMPARE(mPeer->messages().first().payload, statusReply(QStringLiteral("on")));
-    QVERIFY2(replyMs < scaledWait(2000), qPrintable(QString("reply after %1 ms").arg(replyMs)));
+    // The get is the last message: nothing is handled after it.
+    QVERIFY(log.count(handled) - handledBefore <= MosquittoClient::kMaxWaitingMessages + 1);
+    QVERIFY2(replyMs < scaledWait(2000) * kSanitizerSlowdown,
+             qPrintable(QString("reply after %1 ms").arg(replyMs)));
     QVERIFY(QTest::qWaitFor([&] { return tapMs >= 0; }, kWaitMs));
-    QVERIFY2(tapMs < scaledWait(2000), qPrintable(QString("tap after %1 ms").arg(tapMs)));
+    QVERIFY2(tapMs < scaledWait(2000) * kSanitizerSlowdown,
+             qPrintable(QString("tap after %1 ms").arg(tapMs)));
 
-    QTRY_COMPARE_WITH_TIMEOUT(
-            log.count(QStringLiteral("mqtt recv=======================")) + droppedMessages(log),
-            burst + 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(handled) + droppedMessages(log), burst + 1, kWaitMs);
     QVERIFY(droppedMessages(log) > 0);
 }
 
