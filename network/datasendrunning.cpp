@@ -2,6 +2,7 @@
 
 #include "network/composeandparsedata.h"
 #include "network/fileserver.h"
+#include "network/nettransthread.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -22,11 +23,6 @@ bool isFrame(const QByteArray &bytes)
 {
     return bytes.size() >= 2 && uchar(bytes.at(0)) == ComposeAndParseData::kFrameHead1
         && uchar(bytes.at(1)) == ComposeAndParseData::kFrameHead2;
-}
-
-QString clientNumber(QObject *client)
-{
-    return QString::number(quintptr(client));
 }
 
 // How many of the bytes the frame reader, in the given state, may take in
@@ -411,7 +407,8 @@ void DataSendRunning::dropClient(const SessionPtr &session, const QString &why)
         if (mClients.value(session->client) == session)
             mClients.remove(session->client);
     }
-    qDebug().noquote() << QStringLiteral("(%1)..%2, closed.").arg(clientNumber(session->client), why);
+    qDebug().noquote() << QStringLiteral("(%1)..%2, closed.")
+                              .arg(netTransThread::clientNumber(session->client), why);
     emit evt_DropClient(session->client);
 }
 
@@ -478,7 +475,7 @@ QByteArray DataSendRunning::doCreateReplyData(const SessionPtr &session)
         if (parser->m_ctrl != QLatin1String("get") || parser->m_object != QLatin1String("items"))
             return QByteArray();
         break;
-    case kCmdPutItem:
+    case ComposeAndParseData::kCmdPutItem:
         parser->m_itemId = parser->m_object;
         parser->m_object = QStringLiteral("items");
         break;

@@ -67,7 +67,8 @@ public:
     static constexpr int kCmdMeeting = 0x0130;
     static constexpr int kCmdGetItems = 0x0301;
     static constexpr int kCmdReported = 0x0302;
-    static constexpr int kCmdPutItem = 0x0303;
+    // The put command is the codec's (ComposeAndParseData::kCmdPutItem), which
+    // carries it out.
     static constexpr int kCmdGetPageItems = 0x0309;
     static constexpr int kCmdUiBlock = 0x0206;
     static constexpr int kCmdArchiveBlock = 0x020A;

@@ -84,6 +84,8 @@ public:
     static QHostAddress peerOf(qintptr socketDescriptor);
     void push_to_rabish_can(QObject *object);
     int rubbishCount();
+    // How a client is named in the log lines of the LAN service.
+    static QString clientNumber(QObject *client);
 
 public slots:
     // Adopts the descriptor when threadid names this object.
@@ -125,7 +127,6 @@ private:
     // Aborts a client this object gave up on, after detach.
     void abortClient(QTcpSocket *socket);
     static void setKeepAlive(QTcpSocket *socket);
-    static QString clientNumber(QObject *client);
     // Arms the idle timer for the earliest time a client may turn idle.
     void scheduleIdleCheck();
 

@@ -2,6 +2,7 @@
 
 #include "core/readwriteconfig.h"
 #include "network/qtenetworkmanager.h"
+#include "network/tcpservermanager.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,7 +36,8 @@ QByteArray PanelInfo::toJson() const
         {QStringLiteral("isbound"), isBound},
         {QStringLiteral("isregister"), isRegister},
         {QStringLiteral("model"), QLatin1String(kModel)},
-        {QStringLiteral("port"), QLatin1String(kPort)},
+        // The LAN service's port, as text.
+        {QStringLiteral("port"), QString::number(TcpServerManager::kPort)},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

@@ -21,8 +21,6 @@ struct PanelInfo
     static constexpr const char *kAliasName = "office_1";
     static constexpr const char *kCustomer = "VR20M_board";
     static constexpr const char *kModel = "4827";
-    // The LAN TCP service's port, sent as text.
-    static constexpr const char *kPort = "8666";
 
     QString ip;
     QString deviceId;

@@ -6,8 +6,6 @@
 
 namespace {
 
-const char kTopicPrefix[] = "$EDC/vorna/";
-const char kPanelFilterSuffix[] = "/panel/#";
 const int kQos = 0;
 
 } // namespace
@@ -33,7 +31,9 @@ QMqttClientClass::~QMqttClientClass() = default;
 
 QString QMqttClientClass::panelTopicFilter(const QString &identity)
 {
-    return QLatin1String(kTopicPrefix) + identity + QLatin1String(kPanelFilterSuffix);
+    // Every request topic the codec reads, whatever follows the panel level.
+    return QLatin1String(ComposeAndParseData::kTopicRoot) + identity
+        + QLatin1String(ComposeAndParseData::kPanelLevel) + QLatin1Char('#');
 }
 
 void QMqttClientClass::doConnectQMqtt(const QString &host, int port, const QString &user,

@@ -75,7 +75,7 @@ QString UDPServerThread::getIp()
     QString ip;
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &interface : interfaces) {
-        if (interface.name() != QLatin1String(kInterface))
+        if (interface.name() != QLatin1String(QTENetworkManager::kInterface))
             continue;
         const QList<QNetworkAddressEntry> entries = interface.addressEntries();
         for (const QNetworkAddressEntry &entry : entries) {

@@ -35,7 +35,6 @@ class UDPServerThread : public QObject
 public:
     static constexpr quint16 kListenPort = 18187;
     static constexpr quint16 kReplyPort = 8687;
-    static constexpr const char *kInterface = "wlan0";
     static constexpr int kMinReplyIntervalMs = 200;
     // Datagrams read in one go before the event loop gets its turn.
     static constexpr int kDatagramsPerTurn = 256;
