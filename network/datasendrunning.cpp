@@ -484,6 +484,10 @@ QByteArray DataSendRunning::doCreateReplyData(const SessionPtr &session)
     }
     parser->m_frameType = ComposeAndParseData::kTypeIotPayload;
     const QString json = parser->doCreateGetItemsAttrJson();
+    // An id list over the codec's bounds gets no reply (the codec has said
+    // why in the log), not a frame with an empty payload.
+    if (json.isNull())
+        return QByteArray();
     const QByteArray payload = parser->doGetProTobufData(json);
     return ComposeAndParseData::doCreateData(command, ComposeAndParseData::kTypeIotPayload, payload);
 }

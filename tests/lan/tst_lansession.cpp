@@ -7,6 +7,7 @@
 #include "core/changeitemstate.h"
 #include "devices/shareprovider.h"
 #include "lanclient.h"
+#include "network/composeandparsedata.h"
 #include "lanfixture.h"
 #include "logcapture.h"
 #include "network/netengine.h"
@@ -115,6 +116,8 @@ private slots:
     void getIsAnsweredWithEveryPageItemAndTheAskedStates();
     void framesThatAskForNothingAreNotAnswered_data();
     void framesThatAskForNothingAreNotAnswered();
+    void getOverTheIdBoundIsNotAnswered_data();
+    void getOverTheIdBoundIsNotAnswered();
     void putOverIotPayloadSwitchesTheItemOnTheGuiThread();
     void putOverJsonIsAnsweredButSwitchesNothing();
     void threeFramesInOneWriteGiveThreeRepliesInOrder();
@@ -541,6 +544,29 @@ void LanSessionTest::framesThatAskForNothingAreNotAnswered()
     LanClient client(mLan->port());
     QVERIFY(client.send(request));
     // The session goes on: the next request is the first one answered.
+    QVERIFY(client.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    const auto reply = client.readFrame();
+    QVERIFY(reply.has_value());
+    checkGetReply(*reply, 0x0301);
+    QVERIFY(client.staysSilent(100));
+}
+
+void LanSessionTest::getOverTheIdBoundIsNotAnswered_data()
+{
+    getIsAnsweredWithEveryPageItemAndTheAskedStates_data();
+}
+
+void LanSessionTest::getOverTheIdBoundIsNotAnswered()
+{
+    QFETCH(int, command);
+    QFETCH(int, type);
+    mLan = std::make_unique<LanService>(folder());
+    LanClient client(mLan->port());
+    QStringList ids;
+    for (int i = 0; i <= ComposeAndParseData::kMaxIdList; ++i)
+        ids << "0x0101";
+    QVERIFY(client.send(getFrame(command, type, ids)));
+    // No frame at all for it; the session goes on with the next request.
     QVERIFY(client.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
     const auto reply = client.readFrame();
     QVERIFY(reply.has_value());
