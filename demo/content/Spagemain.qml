@@ -46,7 +46,9 @@ Rectangle {
 
     // kind "switch" toggles the item; "command" always sends 1 (curtain
     // commands, scenes); "power" is the air conditioner's power item, whose
-    // state 1 means switched off.
+    // state 1 means switched off. Its 0 means only "not switched off": the
+    // unit runs while one of its parts (fan gears, automatic mode, valves)
+    // is on as well.
     readonly property var tiles: [
         {item: "0x0101", name: "Hall light", icon: iconLight, kind: "switch"},
         {item: "0x0102", name: "Dining light", icon: iconLight, kind: "switch"},
@@ -56,7 +58,8 @@ Rectangle {
         {item: "0x0112", name: "Curtain close", icon: iconClose, kind: "command"},
         {item: "0x0113", name: "Curtain stop", icon: iconStop, kind: "command"},
         {item: "0x0132", name: "All off", icon: iconScene, kind: "command"},
-        {item: "0x0127", name: "Air con", icon: iconPower, kind: "power"},
+        {item: "0x0127", name: "Air con", icon: iconPower, kind: "power",
+         parts: ["0x0121", "0x0122", "0x0123", "0x0124", "0x0125", "0x0126"]},
         {item: "0x0121", name: "Fan 1", icon: iconFan, kind: "command"},
         {item: "0x0122", name: "Fan 2", icon: iconFan, kind: "command"},
         {item: "0x0123", name: "Fan 3", icon: iconFan, kind: "command"},
@@ -75,23 +78,39 @@ Rectangle {
         }
     }
 
-    function shownOn(kind, state) {
-        return kind === "power" ? state === 0 : state === 1
+    function partsRun(tile) {
+        return tile.parts.some(function (item) { return itobj.GetItemState(item) === 1 })
     }
 
+    function shownOn(tile, state) {
+        return tile.kind === "power" ? state === 0 && partsRun(tile) : state === 1
+    }
+
+    // Switching the air conditioner on brings back the fan gear and valve it
+    // had when it was switched off; with nothing to bring back it starts on
+    // fan gear 1.
     function tap(tile) {
         itobj.PlayKeySound()
         var state = itobj.GetItemState(tile.item)
-        if (tile.kind === "switch")
+        if (tile.kind === "switch") {
             itobj.SetItemState(tile.item, state === 1 ? 0 : 1)
-        else if (tile.kind === "power")
-            itobj.SetItemState(tile.item, state === 0 ? 1 : 0)
-        else
+        } else if (tile.kind === "power") {
+            if (shownOn(tile, state)) {
+                itobj.SetItemState(tile.item, 1)
+            } else {
+                if (state !== 0)
+                    itobj.SetItemState(tile.item, 0)
+                if (!partsRun(tile))
+                    itobj.SetItemState(tile.parts[0], 1)
+            }
+        } else {
             itobj.SetItemState(tile.item, 1)
+        }
         pollTick++
     }
 
-    // The demo's meetings all take the code shown on the meeting tile.
+    // The code that the demo's meetings all take (the meeting card asks for
+    // it; the page never shows it).
     readonly property string demoMeetingCode: "2580"
 
     // Books a meeting that starts in an hour and lasts an hour (up to the
@@ -246,7 +265,10 @@ Rectangle {
                 mainPage.pollTick
                 return itobj.GetItemState(entry.item)
             }
-            readonly property bool on: mainPage.shownOn(entry.kind, itemState)
+            readonly property bool on: {
+                mainPage.pollTick
+                return mainPage.shownOn(entry, itemState)
+            }
             objectName: "tile_" + entry.item
             x: 12 + 176 * (index % 4)
             y: 120 + 136 * Math.floor(index / 4)
@@ -269,6 +291,7 @@ Rectangle {
                 color: tile.on ? "#10161C" : "#A0AAB4"
                 font.pixelSize: 20
                 font.bold: true
+                objectName: "stateText"
                 text: tile.itemState === 2 ? "?" : (tile.on ? "ON" : "OFF")
             }
             Text {
@@ -323,7 +346,8 @@ Rectangle {
             elide: Text.ElideRight
             color: "#FFFFFF"
             font.pixelSize: 20
-            text: "Meeting " + mainPage.demoMeetingCode
+            objectName: "meetingTitle"
+            text: "Book meeting"
         }
         MouseArea {
             id: meetingArea

@@ -82,6 +82,8 @@ Item {
             var rows = findChild(page, "devicesView")
             verify(rows.count > 0)
             for (var i = 0; i < rows.count; ++i) {
+                // Rows further down are made when the list shows them.
+                rows.positionViewAtIndex(i, ListView.Contain)
                 var row = rows.itemAtIndex(i)
                 verify(row !== null)
                 var title = findChild(row, "titleText")

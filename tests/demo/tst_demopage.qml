@@ -1,7 +1,10 @@
 // The demo's main page on its own: tiles show what the device layer says
-// and switch it, the page follows the Wi-Fi state, its clock button shows
-// the clock and the calendar with a way back, and closing a page that it
-// opened saves the settings.
+// and switch it (the air conditioner's tile whether the unit runs), the
+// meeting tile keeps the meetings' code to itself, the page follows the
+// Wi-Fi state, its clock button shows the clock and the calendar with a way
+// back, and closing a page that it opened saves the settings. Beside it,
+// the demo's device choices: each addresses an item of the demo's devices
+// in a state that does what its label says.
 import QtQuick 2.12
 import QtTest 1.2
 import ItemState 1.0
@@ -21,9 +24,39 @@ Item {
 
         property var page: null
 
+        function demoModel(name) {
+            var model = Qt.createComponent("qrc:/" + name + ".qml").createObject(testCase)
+            verify(model !== null, name)
+            return model
+        }
+
+        // The item kind of an item of the demo's devices, or -1.
+        function kindOf(devices, itemid) {
+            for (var i = 0; i < devices.count; ++i) {
+                var items = devices.get(i).attributes
+                for (var j = 0; j < items.count; ++j) {
+                    if (items.get(j).itemid === itemid)
+                        return items.get(j).attr
+                }
+            }
+            return -1
+        }
+
         function initTestCase() {
-            // The hall light of the demo home, as main.qml would build it.
-            core.InitDeviceClass("Hall light", 1, "Hall", 1, "0x0101", "", 8, "relay:0x11;index:0x01")
+            // The hall light and the air conditioner of the demo home, as
+            // main.qml would build them.
+            var devices = demoModel("AllDevicesListModel")
+            for (var i = 0; i < devices.count; ++i) {
+                var device = devices.get(i)
+                if (device.title !== "Hall light" && device.title !== "Air conditioner")
+                    continue
+                for (var j = 0; j < device.attributes.count; ++j) {
+                    var item = device.attributes.get(j)
+                    core.InitDeviceClass(device.title, device.deviceid, device.location,
+                                         device.devicetype, item.itemid, item.gid, item.attr,
+                                         item.privdata)
+                }
+            }
             core.CreateDevicesClass()
             page = Qt.createComponent("qrc:/Spagemain.qml").createObject(screen)
             verify(page !== null)
@@ -50,6 +83,115 @@ Item {
             // its relay, still off, and the tile follows.
             tryCompare(hall, "on", false, 10000)
             compare(core.GetItemState("0x0101"), 0)
+        }
+
+        // The power item reads 0 ("not switched off") from the start, while
+        // no fan gear, valve or automatic mode runs.
+        function test_airConTileShowsWhetherTheUnitRuns() {
+            var tile = findChild(page, "tile_0x0127")
+            var label = findChild(tile, "stateText")
+            compare(core.GetItemState("0x0127"), 0)
+            page.pollTick++
+            compare(tile.on, false)
+            compare(label.text, "OFF")
+
+            core.SetItemState("0x0125", 1)
+            page.pollTick++
+            compare(tile.on, true)
+            compare(label.text, "ON")
+
+            // A tap on the running unit switches it off ...
+            mouseClick(tile)
+            compare(core.GetItemState("0x0127"), 1)
+            page.pollTick++
+            compare(tile.on, false)
+            // ... and the next one on again, running.
+            mouseClick(tile)
+            compare(core.GetItemState("0x0127"), 0)
+            page.pollTick++
+            compare(tile.on, true)
+        }
+
+        function test_meetingTileKeepsTheCodeToItself() {
+            var tile = findChild(page, "meetingTile")
+            var title = findChild(tile, "meetingTitle")
+            verify(title !== null)
+            verify(title.text.length > 0)
+            verify(!title.truncated, title.text)
+            var shown = []
+            var collect = function (item) {
+                if (typeof item.text === "string")
+                    shown.push(item.text)
+                for (var i = 0; i < item.children.length; ++i)
+                    collect(item.children[i])
+            }
+            collect(tile)
+            verify(shown.length >= 2)
+            for (var k = 0; k < shown.length; ++k)
+                verify(shown[k].indexOf(page.demoMeetingCode) < 0, shown[k])
+        }
+
+        // Timers set these states through the item's device as a tap does.
+        function test_deviceChoicesDoWhatTheySay_data() {
+            return [
+                { tag: "hall off", title: "Hall", label: "Off", kind: 8, status: 0 },
+                { tag: "hall on", title: "Hall", label: "On", kind: 8, status: 1 },
+                { tag: "dining off", title: "Dining", label: "Off", kind: 8, status: 0 },
+                { tag: "dining on", title: "Dining", label: "On", kind: 8, status: 1 },
+                { tag: "bedroom off", title: "Bedroom", label: "Off", kind: 8, status: 0 },
+                { tag: "bedroom on", title: "Bedroom", label: "On", kind: 8, status: 1 },
+                { tag: "curtain open", title: "Curtain", label: "Open", kind: 21, status: 1 },
+                { tag: "curtain close", title: "Curtain", label: "Close", kind: 22, status: 1 },
+                // The power item: 1 switches the unit off, 0 on.
+                { tag: "air con off", title: "Air con", label: "Off", kind: 17, status: 1 },
+                { tag: "air con on", title: "Air con", label: "On", kind: 17, status: 0 }
+            ]
+        }
+
+        function test_deviceChoicesDoWhatTheySay(data) {
+            var choices = demoModel("DevicesListModel")
+            var devices = demoModel("AllDevicesListModel")
+            var found = null
+            for (var i = 0; i < choices.count; ++i) {
+                var row = choices.get(i)
+                if (row.title !== data.title)
+                    continue
+                verify(row.currentState >= 0 && row.currentState < row.attributes.count)
+                for (var j = 0; j < row.attributes.count; ++j) {
+                    if (row.attributes.get(j).modelData === data.label)
+                        found = row.attributes.get(j)
+                }
+            }
+            verify(found !== null, data.title + " " + data.label)
+            compare(found.attr, data.kind)
+            compare(kindOf(devices, found.itemid), data.kind)
+            compare(found.status, data.status)
+        }
+
+        // The core keeps one state per item of a device choice, and meetings
+        // switch on the lights whose kept state is on.
+        function test_meetingsSwitchTheLights() {
+            var choices = demoModel("DevicesListModel")
+            for (var i = 0; i < choices.count; ++i) {
+                var row = choices.get(i)
+                for (var j = 0; j < row.attributes.count; ++j) {
+                    var state = row.attributes.get(j)
+                    core.InitDevicesList(row.title, row.chooseState, row.currentState,
+                                         state.modelData, state.itemid, state.status, state.attr)
+                }
+            }
+            var before = core.GetMeetingCount()
+            var day = Qt.formatDate(new Date(Date.now() + 30 * 86400 * 1000), "yyyy-MM-dd")
+            core.doAddMeetingCustomSlot("Review", day, "10:00", "11:00", "Reception", "1470")
+            compare(core.GetMeetingCount(), before + 1)
+            var start = -1
+            for (var k = 0; k < core.GetMeetingCount(); ++k) {
+                if (core.GetMeetingTheme(k) === "Review")
+                    start = core.GetMeetingTimerIndex(k)
+            }
+            compare(core.GetTimerName(start), "start_meeting")
+            compare(core.GetDevicesListCount(start), 3)
+            compare(core.GetDevicesListCount(start + 1), 3)
         }
 
         function test_followsTheWiFiState() {
