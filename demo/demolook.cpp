@@ -423,7 +423,9 @@ const QHash<QString, Face> &buttonFaces()
         {QStringLiteral("add"), {QString(), Icon::Plus}},
         {QStringLiteral("confirm"), {QString(), Icon::Check}},
         {QStringLiteral("join"), {QStringLiteral("Join"), Icon::None}},
-        {QStringLiteral("set"), {QString(), Icon::Forward}},
+        // The connected network's button: it disconnects and forgets the
+        // saved key.
+        {QStringLiteral("set"), {QStringLiteral("Forget"), Icon::Close}},
         {QStringLiteral("up"), {QString(), Icon::Up}},
         {QStringLiteral("reduce"), {QString(), Icon::Down}},
         {QStringLiteral("edit_add"), {QString(), Icon::Up}},
@@ -544,9 +546,12 @@ QString keyboardKey(const QString &base)
     if (page == QLatin1String("sign") && row == 2 && column >= 7 && column <= 9)
         return QStringLiteral("xx");
     if (row == 4) {
-        // abc / 123, space, join.
+        // Letters and numbers, space, join. The signs page shows the letter
+        // pages' image of the first key, which leads there to the letters
+        // and on the letter pages to the numbers: it names both.
         if (column == 1)
-            return page == QLatin1String("figure") ? QStringLiteral("abc") : QStringLiteral("123");
+            return page == QLatin1String("figure") ? QStringLiteral("abc")
+                                                   : QStringLiteral("abc \u21c4 123");
         return column == 2 ? QStringLiteral("space") : QStringLiteral("join");
     }
     if (row == 3 && column == 1) {
@@ -594,6 +599,10 @@ QImage demoLookImage(const QString &fileName, int width, int height)
     // their "_normal" images while pressed.
     if (stem == QLatin1String("last") || stem == QLatin1String("next"))
         variant = kind == QLatin1String("focus") ? Variant::Normal : Variant::Pressed;
+    // The password page's Join rests on "_normal_enable" while a key is
+    // typed; its plain "_normal" image stands for Join doing nothing.
+    if (stem == QLatin1String("join") && kind == QLatin1String("normal"))
+        variant = Variant::Disabled;
 
     static const QRegularExpression digit(QStringLiteral("^(set_time_|tt_|t_|)(\\d)$"));
     const QRegularExpressionMatch digitMatch = digit.match(base);
@@ -663,7 +672,11 @@ QImage demoLookImage(const QString &fileName, int width, int height)
         drawIcon(p, area, Icon::Down, kText);
     } else if (base == QLatin1String("lock_close")) {
         drawIcon(p, area, Icon::Lock, kSubtleText);
-    } else if (base == QLatin1String("cancel") || base == QLatin1String("icon_close")) {
+    } else if (base == QLatin1String("cancel")) {
+        // The mark in front of the connected network's name (no button).
+        drawIcon(p, area.adjusted(width * 0.15, height * 0.15, -width * 0.15, -height * 0.15),
+                 Icon::Check, kAccent);
+    } else if (base == QLatin1String("icon_close")) {
         drawIcon(p, area.adjusted(width * 0.2, height * 0.2, -width * 0.2, -height * 0.2),
                  Icon::Close, kText);
     } else if (base == QLatin1String("icon_administrators")) {

@@ -8,8 +8,9 @@
 # copy of the run folder, and goes through every page as a finger would,
 # by taps through the X server: the main page (a tap on the hall light),
 # the clock and the calendar, the code page and every page the
-# administrator menu reaches. It saves a screenshot of each, prints their
-# paths and the frames the board received, and ends.
+# administrator menu reaches (joining a network and forgetting it again
+# where the tour gets a private network namespace). It saves a screenshot
+# of each, prints their paths and the frames the board received, and ends.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -20,9 +21,16 @@ if [ "${1:-}" != "--session" ]; then
     if [ -n "${DISPLAY:-}" ]; then
         exec "$0" --session window
     fi
+    # In a private network namespace (where one can be made) the Wi-Fi
+    # stand-in lets the panel join a network: the LAN services that a link
+    # brings up then listen there and nowhere else.
+    if unshare -rn true 2>/dev/null; then
+        exec tests/support/xvfb-run.sh unshare -rn "$0" --session screenshots joins
+    fi
     exec tests/support/xvfb-run.sh "$0" --session screenshots
 fi
 mode=$2
+joins=${3:-}
 build=build
 . scripts/panel-session.sh
 
@@ -54,6 +62,7 @@ start_board "$board_log" --sensor 0x31:23.5:48 --drift || fail "the board simula
 if [ "$mode" = window ]; then
     start_panel "$out/run" "$panel_log"
     echo "The demo panel runs in its window; its relay board is on $pty."
+    echo "The administrator code is 1234; the meetings that its meeting tile books take 2580."
     echo "Close the window or press Ctrl+C to end. The log is $panel_log."
     wait "$panel" || true
     panel=""
@@ -71,24 +80,59 @@ cp demo/config.xml "$tour/config.xml"
 
 # The Wi-Fi page scans through wpa_cli: a stand-in answers with a few
 # networks in range and a link that is down, so nothing of this machine's
-# network is touched and the panel starts no network service.
+# network is touched. In the tour's own network namespace it also joins the
+# network that the panel selects (and leaves it when the panel removes it);
+# otherwise the link stays down and the panel starts no network service. It
+# notes each command's name (never its arguments, which hold the key) in
+# "commands".
 fake_wifi=$(mktemp -d)
 cat >"$fake_wifi/wpa_cli" <<'EOF'
 #!/bin/sh
-for last; do :; done
-case "$last" in
-status) printf 'wpa_state=DISCONNECTED\naddress=02:00:00:00:00:aa\n' ;;
+PATH=/usr/bin:/bin
+here=$(dirname "$0")
+shift
+echo "$1" >>"$here/commands"
+case "$1" in
+status)
+    if [ -f "$here/joined" ]; then
+        printf 'bssid=02:00:00:00:00:11\nssid=%s\nid=0\nwpa_state=COMPLETED\n' "$(cat "$here/joined")"
+        printf 'ip_address=192.168.1.20\naddress=02:00:00:00:00:aa\n'
+    else
+        printf 'wpa_state=DISCONNECTED\naddress=02:00:00:00:00:aa\n'
+    fi ;;
 scan_results)
     printf 'bssid / frequency / signal level / flags / ssid\n'
     printf '02:00:00:00:00:11\t2437\t-42\t[WPA2-PSK-CCMP][ESS]\tHome\n'
     printf '02:00:00:00:00:12\t2412\t-61\t[WPA2-PSK-CCMP][ESS]\tOffice\n'
     printf '02:00:00:00:00:13\t5180\t-78\t[WPA2-PSK-CCMP][ESS]\tGarden\n'
     printf '02:00:00:00:00:14\t2462\t-93\t[ESS]\tStreet\n' ;;
-list_networks) printf 'network id / ssid / bssid / flags\n' ;;
+list_networks)
+    printf 'network id / ssid / bssid / flags\n'
+    if [ -f "$here/joined" ]; then
+        printf '0\t%s\tany\t[CURRENT]\n' "$(cat "$here/joined")"
+    fi ;;
+add_network) printf '0\n' ;;
+set_network)
+    if [ "${3:-}" = ssid ]; then
+        printf '%s' "${4:-}" | tr -d '"' >"$here/ssid"
+    fi
+    printf 'OK\n' ;;
+select_network)
+    if [ -f "$here/can_join" ] && [ -f "$here/ssid" ]; then
+        mv "$here/ssid" "$here/joined"
+    fi
+    printf 'OK\n' ;;
+remove_network)
+    rm -f "$here/joined"
+    printf 'OK\n' ;;
 *) printf 'OK\n' ;;
 esac
 EOF
 chmod +x "$fake_wifi/wpa_cli"
+touch "$fake_wifi/commands"
+if [ "$joins" = joins ]; then
+    touch "$fake_wifi/can_join"
+fi
 # The screensaver stays away while the tour looks at a page.
 export KELVARA_SCREENSAVE_MS=600000
 start_panel "$tour" "$panel_log" "$fake_wifi"
@@ -109,6 +153,10 @@ tile_on() {
 # The Wi-Fi page lists networks: the first row's signal bars are lit.
 wifi_rows() {
     shot "$1" && [ "$(pixel "$1" 647 390)" = "srgb(51,255,204)" ]
+}
+# The Wi-Fi page shows the connected network's row: its Forget button.
+wifi_connected() {
+    shot "$1" && [ "$(pixel "$1" 598 308)" = "srgb(42,48,56)" ]
 }
 # True when the screen differs from the screenshot in more than a few
 # pixels (the analog clock's hands move every second).
@@ -143,6 +191,22 @@ page() {
     last="$shots/$1.png"
     echo "    $shots/$1.png"
 }
+# swipe NAME X1 Y1 X2 Y2 WHAT: a finger drawn from one point to the other
+# in four steps and held still before it lifts; waits for the screen to
+# change (or fails, naming WHAT) and settle, and saves NAME.png.
+swipe() {
+    step_x=$((($4 - $2) / 4))
+    step_y=$((($5 - $3) / 4))
+    xdotool mousemove --window "$window" "$2" "$3" mousedown 1 sleep 0.05 \
+        mousemove --window "$window" $(($2 + step_x)) $(($3 + step_y)) sleep 0.05 \
+        mousemove --window "$window" $(($2 + 2 * step_x)) $(($3 + 2 * step_y)) sleep 0.05 \
+        mousemove --window "$window" "$4" "$5" sleep 0.3 mouseup 1
+    wait_for 200 changed_from "$last" || fail "$6"
+    sleep 1.5
+    shot "$shots/$1.png"
+    last="$shots/$1.png"
+    echo "    $shots/$1.png"
+}
 # back X Y: a tap that leads back to a page already saved.
 back() {
     tap "$1" "$2"
@@ -170,14 +234,7 @@ echo "    $shots/3-after-tap.png (after tapping the hall light)"
 
 # The clock, a swipe to the calendar, and back to the main page.
 page 4-clock 458 59
-xdotool mousemove --window "$window" 620 400 mousedown 1 sleep 0.05 \
-    mousemove --window "$window" 520 400 sleep 0.05 mousemove --window "$window" 360 400 sleep 0.05 \
-    mousemove --window "$window" 160 400 sleep 0.05 mouseup 1
-wait_for 200 changed_from "$last" || fail "the swipe did not show the calendar"
-sleep 1.5
-shot "$shots/5-calendar.png"
-last="$shots/5-calendar.png"
-echo "    $shots/5-calendar.png"
+swipe 5-calendar 620 400 160 400 "the swipe did not show the calendar"
 back 39 188
 
 # A meeting an hour ahead, for the meeting list.
@@ -212,20 +269,56 @@ wait_for 300 wifi_rows "$shots/18-wifi-list.png" || fail "the Wi-Fi page listed 
 last="$shots/18-wifi-list.png"
 echo "    $last"
 page 19-wifi-password 360 377                   # the strongest network
+# Join (greyed) does nothing while no key is typed.
+tap 637 86
+sleep 1.5
+if changed_from "$last"; then
+    fail "Join without a key changed the page"
+fi
 page 20-wifi-keyboard 440 330                   # the key field shows the keyboard
-back 85 85
+# The keyboard (720 x 371 at y 349): the first key of its bottom row goes
+# between letters and numbers, the first key of the row above to the signs.
+page 21-wifi-numbers 100 664
+page 22-wifi-signs 58 576
+page 23-wifi-letters 100 664                    # the same key leads back to the letters
+tap 429 487                                     # "h": Join turns on
+page 24-wifi-key-typed 532 400                  # "i"
+if [ "$joins" = joins ]; then
+    tap 637 86                                  # Join
+    wait_for 300 grep -q '^select_network$' "$fake_wifi/commands" \
+        || fail "Join did not select the network"
+    wait_for 300 wifi_connected "$shots/25-wifi-connected.png" \
+        || fail "the Wi-Fi page did not show the connected network"
+    last="$shots/25-wifi-connected.png"
+    echo "    $last"
+    # The mark in front of the network's name is no button.
+    tap 56 308
+    sleep 1.5
+    if changed_from "$last" || grep -q '^remove_network$' "$fake_wifi/commands"; then
+        fail "the connected network's mark acted"
+    fi
+    page 26-wifi-forgotten 632 308              # Forget
+    grep -q '^remove_network$' "$fake_wifi/commands" || fail "Forget did not remove the network"
+else
+    echo "    (no private network namespace here: the tour joins no network)"
+    back 85 85
+fi
 back 587 210                                    # Wi-Fi off again
 back 85 85
 back 85 85
-page 21-timer-list-empty 204 361
-page 22-timer-list 636 86                       # add a timer
-page 23-device-choice 300 302
-page 24-device-chosen 98 268                    # tick the hall
-page 25-time-and-days 638 86                    # confirm the devices
-page 26-timer-list-on 516 617                   # confirm the time and days
-page 27-timer-switched-on 592 302
+page 27-timer-list-empty 204 361
+page 28-timer-list 636 86                       # add a timer
+page 29-device-choice 300 302
+page 30-device-chosen 98 268                    # tick the hall
+page 31-device-states 540 268                   # the hall's states
+tap 540 472                                     # on
+# Further down the list: the curtain and the air conditioner.
+swipe 32-device-choice-end 300 650 300 250 "the device list did not move"
+page 33-time-and-days 638 86                    # confirm the devices
+page 34-timer-list-on 516 617                   # confirm the time and days
+page 35-timer-switched-on 592 302
 back 85 85
-page 28-meetings 635 85
+page 36-meetings 635 85
 back 85 85
 
 # The pairing code on the screen scans as a phone would read it.

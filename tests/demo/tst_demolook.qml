@@ -1,8 +1,9 @@
 // The demo as a person meets it, with the demo's own images: the pairing
 // code on the QR page scans from the page as shown (the frame around it
 // leaves the code its white margin), the device choice shows its labels
-// whole, and the on/off switch images read right under the switches' rule
-// (the one shown while a switch is on is the lit one).
+// whole, the on/off switch images read right under the switches' rule
+// (the one shown while a switch is on is the lit one), and the Join shown
+// while it does nothing is not the one shown while it joins.
 import QtQuick 2.12
 import QtTest 1.2
 import "qrc:/support.js" as Support
@@ -95,6 +96,25 @@ Item {
                     verify(!shown.truncated, shown.text)
                 }
             }
+        }
+
+        function test_idleJoinLooksUnlikeTheJoinThatActs() {
+            var idle = createTemporaryObject(imageComponent, root,
+                                             { source: "qrc:/private_join_normal.png" })
+            var acts = createTemporaryObject(imageComponent, root,
+                                             { x: 200, source: "qrc:/private_join_normal_enable.png" })
+            tryCompare(idle, "status", Image.Ready, 3000)
+            tryCompare(acts, "status", Image.Ready, 3000)
+            var a = grabImage(idle)
+            var b = grabImage(acts)
+            var differing = 0
+            for (var y = 0; y < idle.height; y += 4) {
+                for (var x = 0; x < idle.width; x += 4) {
+                    if (!Qt.colorEqual(a.pixel(x, y), b.pixel(x, y)))
+                        ++differing
+                }
+            }
+            verify(differing > idle.width * idle.height / 16 / 4, differing)
         }
 
         // A switch that is on has its track lit in the accent colour, seen
