@@ -1,10 +1,11 @@
 // Sets the panel's date and time with six steppers that start at the
 // current local time. The clock is set when the page closes, and only when
-// a stepper shows another value than it did at the opening. The fields the
-// person changed take the steppers' values; the others follow the clock at
-// the moment the page closes, so a page left open for a while never sets
-// the clock back by that while (a changed day keeps the current time of
-// day, a changed minute the current seconds).
+// a stepper shows another value than it did at the opening. The date and
+// the time of day are each taken whole: from the steppers when any of its
+// fields was changed, else from the clock at the moment the page closes. So
+// a page left open for a while never sets the clock back by that while when
+// only the other half was changed, and a page left open across the turn of
+// an hour or a day never mixes the steppers' fields with the clock's.
 import QtQuick 2.12
 import ItemState 1.0
 
@@ -33,21 +34,17 @@ Rectangle {
     // year-month-day hour:minute:second, two-digit values without a leading
     // zero, the year with all four digits; empty when no stepper changed.
     function dateText() {
-        var now = new Date()
-        var clock = [now.getFullYear(), now.getMonth() + 1, now.getDate(), now.getHours(),
-                     now.getMinutes(), now.getSeconds()]
-        var fields = steppers()
-        var values = []
-        var changed = false
-        for (var i = 0; i < fields.length; ++i) {
-            var own = fields[i].value !== openedValues[i]
-            changed = changed || own
-            values.push(own ? fields[i].value : clock[i])
-        }
-        if (!changed)
+        var values = steppers().map(function (stepper) { return stepper.value })
+        var changed = values.map(function (value, i) { return value !== openedValues[i] })
+        var dateChanged = changed[0] || changed[1] || changed[2]
+        var timeChanged = changed[3] || changed[4] || changed[5]
+        if (!dateChanged && !timeChanged)
             return ""
-        // A day set on the page stays within the month the clock ends up in.
-        values[2] = Math.min(values[2], itobj.GetMonthDays(values[0], values[1]))
+        var now = new Date()
+        if (!dateChanged)
+            values.splice(0, 3, now.getFullYear(), now.getMonth() + 1, now.getDate())
+        if (!timeChanged)
+            values.splice(3, 3, now.getHours(), now.getMinutes(), now.getSeconds())
         return ("000" + values[0]).slice(-4) + "-" + values[1] + "-" + values[2] + " " + values[3]
                 + ":" + values[4] + ":" + values[5]
     }

@@ -1,8 +1,9 @@
 // The date and time page on a wall clock stopped at 2018-05-01 08:05:08
 // (Asia/Shanghai): its steppers tapped where a finger taps them, the day
 // kept within the month, and the clock set through the fake date, hwclock
-// and sync only when a stepper was changed, with the changed fields from
-// the steppers and the others from the clock at the moment the page closes.
+// and sync only when a stepper was changed: the date and the time of day
+// each whole, from the steppers when one of its fields was changed, else
+// from the clock at the moment the page closes.
 import QtQuick 2.12
 import QtTest 1.2
 import ItemState 1.0
@@ -53,14 +54,19 @@ Item {
             Support.goDoWithParamAndCallbackFun("qrc:/AdminPage.qml", opener, opener.doCallBackWord, "123")
             menu = findChild(opener, "AdminPage")
             mouseClick(findChild(menu, "basicSetupButton"))
+            openPage()
+            // It hangs on the menu, not on the basic settings page.
+            compare(page.parent, menu)
+            compare(page.commonParam, "timeSetup")
+        }
+
+        // From the basic settings page.
+        function openPage() {
             var basic = findChild(menu, "BasicSetupPage")
             verify(basic !== null)
             mouseClick(basic, 395, 419)
             page = findChild(menu, "TimeSetupPage")
             verify(page !== null)
-            // It hangs on the menu, not on the basic settings page.
-            compare(page.parent, menu)
-            compare(page.commonParam, "timeSetup")
         }
 
         function cleanup() {
@@ -143,24 +149,56 @@ Item {
             compare(clockCalls(), before)
         }
 
-        // The page stays open while the clock runs on 90 s.
-        function test_fieldsLeftAloneFollowTheClock_data() {
+        // The page stays open while the clock runs on 90 s: a changed date
+        // keeps the running time of day, a changed time of day is set as the
+        // steppers show it.
+        function test_halfLeftAloneFollowsTheClock_data() {
             return [
                 { tag: "day", steps: [["day", true]], date: "2018-5-2 8:6:38" },
                 { tag: "month", steps: [["month", false]], date: "2018-4-1 8:6:38" },
-                { tag: "hour", steps: [["hour", true]], date: "2018-5-1 9:6:38" },
-                { tag: "minute", steps: [["minute", true, 2]], date: "2018-5-1 8:7:38" },
-                { tag: "second", steps: [["second", true]], date: "2018-5-1 8:6:9" },
+                { tag: "hour", steps: [["hour", true]], date: "2018-5-1 9:5:8" },
+                { tag: "minute", steps: [["minute", true, 2]], date: "2018-5-1 8:7:8" },
+                { tag: "second", steps: [["second", true]], date: "2018-5-1 8:5:9" },
                 { tag: "day and hour", steps: [["day", false], ["hour", false]],
-                  date: "2018-5-31 7:6:38" }
+                  date: "2018-5-31 7:5:8" }
             ]
         }
 
-        function test_fieldsLeftAloneFollowTheClock(data) {
+        function test_halfLeftAloneFollowsTheClock(data) {
             var before = clockCalls()
             for (var i = 0; i < data.steps.length; ++i)
                 step(data.steps[i][0], data.steps[i][1], data.steps[i][2])
             KelvaraRig.setWallClock("2018-05-01 08:06:38")
+            closePage()
+            tryVerify(function () { return clockCalls() >= before + 3 }, 20000)
+            compare(KelvaraRig.fakeProgramCalls("")[before], ["date", "-s", data.date])
+        }
+
+        // Opened just before the turn of an hour or a day, closed just after
+        // it: the half that was changed is set as the steppers show it, never
+        // mixed with the clock's fields of the next hour or day.
+        function test_pageOpenAcrossATurn_data() {
+            return [
+                { tag: "hour up across the hour", opened: "2018-05-01 08:59:50",
+                  steps: [["hour", true]], closed: "2018-05-01 09:00:20", date: "2018-5-1 9:59:50" },
+                { tag: "minute down across the hour", opened: "2018-05-01 08:59:50",
+                  steps: [["minute", false]], closed: "2018-05-01 09:00:20", date: "2018-5-1 8:58:50" },
+                { tag: "day down across the year", opened: "2018-12-31 23:59:50",
+                  steps: [["day", false]], closed: "2019-01-01 00:00:20", date: "2018-12-30 0:0:20" },
+                { tag: "second up across the day", opened: "2018-12-31 23:59:50",
+                  steps: [["second", true]], closed: "2019-01-01 00:00:20", date: "2019-1-1 23:59:51" }
+            ]
+        }
+
+        function test_pageOpenAcrossATurn(data) {
+            // Closed unchanged and opened again at the new moment.
+            KelvaraRig.setWallClock(data.opened)
+            closePage()
+            openPage()
+            var before = clockCalls()
+            for (var i = 0; i < data.steps.length; ++i)
+                step(data.steps[i][0], data.steps[i][1], data.steps[i][2])
+            KelvaraRig.setWallClock(data.closed)
             closePage()
             tryVerify(function () { return clockCalls() >= before + 3 }, 20000)
             compare(KelvaraRig.fakeProgramCalls("")[before], ["date", "-s", data.date])
