@@ -69,7 +69,12 @@ int comManager::AddSendData(const tsenddata &entry)
         }
     } while (!mQueuedFrames.compare_exchange_weak(queued, queued + 1));
     mFullLogged.store(false);
-    mSendQueue.append(QueuedFrame{entry, mClock.elapsed()});
+    qint64 closedMs;
+    {
+        QMutexLocker locker(&mOutageLock);
+        closedMs = closedMsLocked();
+    }
+    mSendQueue.append(QueuedFrame{entry, closedMs});
     return 0;
 }
 
@@ -89,15 +94,19 @@ int comManager::DelSendDataFirst()
     return 0;
 }
 
-bool comManager::waitedTooLong(qint64 queuedMs)
+qint64 comManager::closedMsLocked() const
+{
+    return mClosedDoneMs + (mClosedSinceMs < 0 ? 0 : mClock.elapsed() - mClosedSinceMs);
+}
+
+bool comManager::waitedTooLong(const QueuedFrame &frame)
 {
     QMutexLocker locker(&mOutageLock);
-    if (mOutage.startMs < 0)
-        return false;
-    const qint64 end = mOutage.endMs < 0 ? mClock.elapsed() : mOutage.endMs;
-    // Only the time the frame spent waiting for the port to come back counts;
-    // behind other frames' pauses it may wait longer.
-    return queuedMs < end && end - qMax(queuedMs, mOutage.startMs) > mStaleFrameMs.load();
+    // Only the time the frame spent waiting for a closed port counts, in
+    // every outage since it was queued (the port may come back and fail
+    // again before the send thread looks); behind other frames' pauses it
+    // may wait longer.
+    return closedMsLocked() - frame.closedMsAtQueue > mStaleFrameMs.load();
 }
 
 void comManager::dropStaleFrames()
@@ -107,7 +116,7 @@ void comManager::dropStaleFrames()
     bool dropped = false;
     for (;;) {
         const std::optional<QueuedFrame> head = mSendQueue.first();
-        if (!head || !waitedTooLong(head->queuedMs))
+        if (!head || !waitedTooLong(*head))
             break;
         DelSendDataFirst();
         dropped = true;
@@ -115,8 +124,8 @@ void comManager::dropStaleFrames()
     if (!dropped)
         return;
     QMutexLocker locker(&mOutageLock);
-    if (!mOutage.dropLogged) {
-        mOutage.dropLogged = true;
+    if (!mDropLogged) {
+        mDropLogged = true;
         qDebug().noquote() << QStringLiteral("comPort closed: frames that waited over %1 ms dropped")
                                   .arg(mStaleFrameMs.load());
     }

@@ -77,8 +77,8 @@ public:
     int stopBits() const { return mStopBits; }
 
     // Set by the receive thread as the port opens and fails; frames wait in
-    // the queue while the port is not open, for kStaleFrameMs at most. An
-    // outage runs from the first failure to the next open.
+    // the queue while the port is not open, for kStaleFrameMs of closed port
+    // at most. An outage runs from the first failure to the next open.
     bool isPortOpen() const { return mPortOpen.load(); }
     void setPortOpen(bool open)
     {
@@ -86,10 +86,12 @@ public:
             QMutexLocker locker(&mOutageLock);
             const qint64 now = mClock.elapsed();
             if (open) {
-                if (mOutage.startMs >= 0 && mOutage.endMs < 0)
-                    mOutage.endMs = now;
-            } else if (mOutage.startMs < 0 || mOutage.endMs >= 0) {
-                mOutage = Outage{now, -1, false};
+                if (mClosedSinceMs >= 0)
+                    mClosedDoneMs += now - mClosedSinceMs;
+                mClosedSinceMs = -1;
+            } else if (mClosedSinceMs < 0) {
+                mClosedSinceMs = now;
+                mDropLogged = false;
             }
         }
         mPortOpen.store(open);
@@ -111,19 +113,14 @@ private:
     struct QueuedFrame
     {
         tsenddata entry;
-        qint64 queuedMs = 0; // on mClock
-    };
-    // The latest time the port was down, on mClock; endMs is -1 while it
-    // lasts, startMs -1 before the first failure.
-    struct Outage
-    {
-        qint64 startMs = -1;
-        qint64 endMs = -1;
-        bool dropLogged = false;
+        qint64 closedMsAtQueue = 0; // closedMsLocked() when it was queued
     };
 
     comManager();
-    bool waitedTooLong(qint64 queuedMs);
+    // All the time the port has been closed so far, on mClock; the caller
+    // holds mOutageLock.
+    qint64 closedMsLocked() const;
+    bool waitedTooLong(const QueuedFrame &frame);
     void dropStaleFrames();
 
     mutable QMutex mSettingsLock;
@@ -139,8 +136,12 @@ private:
     std::atomic<bool> mFullLogged{false};
     std::atomic<int> mStaleFrameMs{kStaleFrameMs};
     QElapsedTimer mClock;
-    QMutex mOutageLock; // leaf lock
-    Outage mOutage;
+    QMutex mOutageLock; // leaf lock; guards the three below
+    // The closed time of the outages that ended, and the start of the one
+    // that lasts (-1 while the port is open and before the first failure).
+    qint64 mClosedDoneMs = 0;
+    qint64 mClosedSinceMs = -1;
+    bool mDropLogged = false; // the drop line of this outage is out
     std::atomic<int> mSequence{1};
     std::atomic<bool> mPortOpen{false};
     std::atomic<bool> mThreadsStarted{false};

@@ -2,8 +2,11 @@
 // during the outage must not all fire at the board once it is back. A frame
 // that waited longer than the limit for the closed port is dropped, with one
 // log line per outage; frames queued once the line is back go out as usual.
+// A line that comes back broken, opening and failing again at once, doesn't
+// make the frames forget the time they already waited.
 
 #include "bus/commanager.h"
+#include "bus/comreceive.h"
 #include "buspeer.h"
 #include "logcapture.h"
 #include "tempworkdir.h"
@@ -45,6 +48,7 @@ class BusOutageTest : public QObject
 private slots:
     void initTestCase();
     void framesQueuedDuringAnOutageNeverReachTheBoardThatComesBack();
+    void framesKeepTheTimeTheyWaitedWhenTheLineFlaps();
     void cleanupTestCase();
 
 private:
@@ -120,6 +124,51 @@ void BusOutageTest::framesQueuedDuringAnOutageNeverReachTheBoardThatComesBack()
         QCOMPARE(boardsOf(board->frames()), QList<int>{0x40});
         QCOMPARE(mLog->count(kDropLine), outage);
     }
+}
+
+void BusOutageTest::framesKeepTheTimeTheyWaitedWhenTheLineFlaps()
+{
+    comManager *m = comManager::GetInstance();
+    // The outage after the flap lasts one rest of the receive thread
+    // between two attempts, well within the limit; only the whole wait,
+    // from before the flap, is over it.
+    const int limitMs = 2 * comReceive::kReopenPauseMs;
+    const int waitBeforeFlapMs = 3 * comReceive::kReopenPauseMs / 2;
+    m->setStaleFrameLimit(limitMs);
+
+    // A scene step's long pause keeps the send thread away from the queue
+    // while the line flaps, as a busy send thread would be.
+    mPeer->clear();
+    tsenddata step = tapFor(0x03);
+    step.delay = scaledWait(8000);
+    QCOMPARE(m->AddSendData(step), 0);
+    QVERIFY(mPeer->waitForFrames(1, 5000));
+
+    boardGone();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(m->AddSendData(tapFor(uchar(0x20 + i))), 0);
+    QTest::qWait(waitBeforeFlapMs);
+
+    // A device that opens and fails at its first read: the port is open for
+    // a moment and closed again before the send thread looks.
+    const int failures = mLog->count("comPort read ERR !");
+    {
+        QFile broken(mLink);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(mLog->waitFor("comPort read ERR !", 5000, failures + 1));
+    QVERIFY(QFile::remove(mLink));
+
+    BusPeer *board = boardBack();
+    QVERIFY(board != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(m->isPortOpen(), 5000);
+    QCOMPARE(m->AddSendData(tapFor(0x40)), 0);
+    QVERIFY(board->waitForFrames(1, scaledWait(20000)));
+    QTRY_VERIFY_WITH_TIMEOUT(!m->ReadSendData().has_value(), 5000);
+    QCOMPARE(boardsOf(board->frames()), QList<int>{0x40});
+    QCOMPARE(mLog->count(QStringLiteral("comPort closed: frames that waited over %1 ms dropped")
+                             .arg(limitMs)),
+             1);
 }
 
 KELVARA_TEST_MAIN(BusOutageTest)
