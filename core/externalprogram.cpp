@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,6 +129,18 @@ struct ExecArgs
     std::vector<char *> argv;
 };
 
+// The highest descriptor number the process may hold (its limit less one,
+// at most the kernel's usual ceiling); read before the fork, since the child
+// may call only async-signal-safe functions.
+int highestDescriptor()
+{
+    const rlim_t ceiling = 1 << 20;
+    rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur > ceiling)
+        return int(ceiling) - 1;
+    return int(limit.rlim_cur) - 1;
+}
+
 // In the child, between fork and exec: async-signal-safe calls only.
 [[noreturn]] void childFailed(int statusFd)
 {
@@ -137,14 +150,31 @@ struct ExecArgs
     ::_exit(127);
 }
 
-[[noreturn]] void execChild(char *const argv[], int nullFd, int outputFd, int statusFd,
-                            ExternalProgram::BeforeExec hook)
+// Closes every descriptor from first to last, both included.
+void closeDescriptors(int first, int last)
 {
-    // dup2 clears close-on-exec on the copies; every other descriptor of the
-    // panel that is made close-on-exec stays behind.
+    if (first > last)
+        return;
+    // A kernel or an emulator without close_range refuses it: then one by one.
+    if (::close_range(unsigned(first), unsigned(last), 0) == 0)
+        return;
+    for (int fd = first; fd <= last; ++fd)
+        ::close(fd);
+}
+
+[[noreturn]] void execChild(char *const argv[], int nullFd, int outputFd, int statusFd,
+                            int highestFd, ExternalProgram::BeforeExec hook)
+{
     if (::dup2(nullFd, STDIN_FILENO) < 0 || ::dup2(outputFd, STDOUT_FILENO) < 0
         || ::dup2(nullFd, STDERR_FILENO) < 0)
         childFailed(statusFd);
+    // The program gets standard input, output and error and nothing else.
+    // Not every descriptor of the panel is close-on-exec (libmosquitto's
+    // sockets aren't), and what the program leaves running (dhcpcd's daemon,
+    // the updater) would hold the broker connection open after the panel
+    // ended. The status pipe closes at the exec by itself.
+    closeDescriptors(STDERR_FILENO + 1, statusFd - 1);
+    closeDescriptors(statusFd + 1, highestFd);
     // Qt's sockets ignore SIGPIPE in the panel; the program gets the default
     // back, and no signal blocked by the thread that forked.
     struct sigaction deflt = {};
@@ -283,10 +313,12 @@ bool startChild(const QString &path, const QStringList &arguments, const QDeadli
         || !makePipe(&statusRead, &statusWrite))
         return false;
     const ExternalProgram::BeforeExec hook = beforeExecHook.load();
+    const int highestFd = highestDescriptor();
 
     const pid_t pid = ::fork();
     if (pid == 0)
-        execChild(exec.argv.data(), nullDevice.get(), outputWrite.get(), statusWrite.get(), hook);
+        execChild(exec.argv.data(), nullDevice.get(), outputWrite.get(), statusWrite.get(),
+                  highestFd, hook);
     if (pid < 0)
         return false;
     child->pid = pid;

@@ -17,10 +17,13 @@
  *   NAME.release   a rule of action "block" waits for this file.
  *
  * Actions: "print" (print and exit), "count", "block" (print, wait for the
- * release file, exit), "crash" (print, then die by SIGSEGV).
+ * release file, exit), "crash" (print, then die by SIGSEGV), "descriptors"
+ * (print the numbers of the descriptors it was started with, one a line, in
+ * ascending order, and exit).
  */
 
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <signal.h>
@@ -98,6 +101,29 @@ static void printCount(const char *path)
     close(fd);
 }
 
+/* Every descriptor open now is one it was started with: the files above are
+ * closed again by the time this runs. */
+static void printDescriptors(void)
+{
+    DIR *fds = opendir("/proc/self/fd");
+    if (!fds)
+        return;
+    char seen[1024] = {0};
+    struct dirent *entry;
+    while ((entry = readdir(fds)) != NULL) {
+        char *end;
+        const long fd = strtol(entry->d_name, &end, 10);
+        if (*end == 0 && end != entry->d_name && fd != dirfd(fds))
+            seen[fd < (long)sizeof seen ? fd : (long)sizeof seen - 1] = 1;
+    }
+    closedir(fds);
+    for (size_t fd = 0; fd < sizeof seen; ++fd) {
+        if (seen[fd])
+            printf("%zu\n", fd);
+    }
+    fflush(stdout);
+}
+
 static void waitForRelease(void)
 {
     char path[8192];
@@ -169,6 +195,10 @@ int main(int argc, char **argv)
         snprintf(suffix, sizeof suffix, ".%d.count", chosen);
         pathOf(path, sizeof path, suffix);
         printCount(path);
+        return exitCode;
+    }
+    if (strcmp(action, "descriptors") == 0) {
+        printDescriptors();
         return exitCode;
     }
     snprintf(suffix, sizeof suffix, ".%d.out", chosen);

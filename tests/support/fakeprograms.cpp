@@ -155,6 +155,11 @@ void FakePrograms::crash(const QString &name, const QString &argsPattern, const 
     addRule(name, "crash", 0, argsPattern, out);
 }
 
+void FakePrograms::descriptors(const QString &name, const QString &argsPattern)
+{
+    addRule(name, "descriptors", 0, argsPattern, QByteArray());
+}
+
 void FakePrograms::clearRules(const QString &name)
 {
     const QDir folder(dir());

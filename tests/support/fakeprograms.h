@@ -53,6 +53,9 @@ public:
     void release(const QString &name);
     // Print out, then die by a signal.
     void crash(const QString &name, const QString &argsPattern, const QByteArray &out = {});
+    // Print the numbers of the descriptors the fake was started with, one a
+    // line in ascending order (any at 1023 or above shows as 1023).
+    void descriptors(const QString &name, const QString &argsPattern);
     // Drops every rule of the fake.
     void clearRules(const QString &name);
 

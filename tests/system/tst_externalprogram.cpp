@@ -1,7 +1,8 @@
 // The one road to the platform's programs, run against fake programs that
 // record their argv: arguments arrive one by one without a shell, every run
-// ends within its limit, a program left running reports its end later, and
-// nothing outside the fake folder runs while the fakes are in place. On the
+// ends within its limit, a program left running reports its end later, a
+// program gets none of the panel's descriptors besides its standard streams,
+// and nothing outside the fake folder runs while the fakes are in place. On the
 // panel's CPU it runs under the bare emulator, where Qt's own way of
 // watching a child process fails.
 
@@ -13,15 +14,59 @@
 
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
 const char kTool[] = "kelvara-fake-tool";
 
 using Outcome = ExternalProgram::Outcome;
+
+#if defined(__x86_64__)
+const __u32 kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+const __u32 kAuditArch = AUDIT_ARCH_AARCH64;
+#elif defined(__arm__)
+const __u32 kAuditArch = AUDIT_ARCH_ARM;
+#else
+const __u32 kAuditArch = 0;
+#endif
+
+// Makes close_range fail with ENOSYS in the calling thread and the processes
+// it forks, as on a kernel without it. False when that can't be done here
+// (an emulator that refuses filters).
+bool refuseCloseRangeInThisThread()
+{
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+        || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        return false;
+    // A range past every descriptor: refused, or closes nothing.
+    return ::close_range(1u << 30, 1u << 30, 0) != 0 && errno == ENOSYS;
+}
 
 } // namespace
 
@@ -44,6 +89,8 @@ private slots:
     void programPastItsLimitIsKilled();
     void programLeftRunningReportsItsEndLater();
     void backgroundCommandsRunInOrderAndReturnAtOnce();
+    void programGetsOnlyTheStandardStreams_data();
+    void programGetsOnlyTheStandardStreams();
 
 private:
     std::unique_ptr<TempWorkDir> mWork;
@@ -262,6 +309,45 @@ void ExternalProgramTest::backgroundCommandsRunInOrderAndReturnAtOnce()
     QVERIFY(mFakes->waitForCalls(3));
     const QList<QStringList> expected{{kTool, "one"}, {second, "two"}, {kTool, "three"}};
     QCOMPARE(mFakes->argvs(), expected);
+}
+
+void ExternalProgramTest::programGetsOnlyTheStandardStreams_data()
+{
+    QTest::addColumn<bool>("withoutCloseRange");
+    QTest::newRow("close_range") << false;
+    QTest::newRow("kernel without close_range") << true;
+}
+
+void ExternalProgramTest::programGetsOnlyTheStandardStreams()
+{
+    QFETCH(bool, withoutCloseRange);
+    // Held by the panel without close-on-exec, as libmosquitto holds its
+    // broker connection: a socket, a file, and one far up.
+    const int socketFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fileFd = ::open(QFile::encodeName(mFakes->path(kTool)).constData(), O_RDONLY);
+    const int highFd = ::fcntl(fileFd, F_DUPFD, 900);
+    QVERIFY(socketFd > 2 && fileFd > 2 && highFd >= 900);
+    QVERIFY(!(::fcntl(socketFd, F_GETFD) & FD_CLOEXEC));
+    QVERIFY(!(::fcntl(highFd, F_GETFD) & FD_CLOEXEC));
+
+    mFakes->descriptors(kTool, "*");
+    ExternalProgram::Result result;
+    bool refused = true;
+    // A filter holds for its thread and what that forks: this one alone.
+    std::thread starter([&] {
+        if (withoutCloseRange)
+            refused = refuseCloseRangeInThisThread();
+        if (refused)
+            result = ExternalProgram::run({kTool, {"list"}}, 20000);
+    });
+    starter.join();
+    ::close(socketFd);
+    ::close(fileFd);
+    ::close(highFd);
+    if (!refused)
+        QSKIP("close_range can't be refused here");
+    QVERIFY(result.succeeded());
+    QCOMPARE(result.output, QByteArray("0\n1\n2\n"));
 }
 
 KELVARA_TEST_MAIN(ExternalProgramTest)
