@@ -55,7 +55,7 @@ QString ShowImage::doCreateJson(const QString &ip)
 {
     PanelInfo info;
     info.ip = ip;
-    info.deviceId = mNetManager->lastMacAddress();
+    info.deviceId = mLastDeviceId;
     info.isRegister = mConfig->getRegisterStates();
     info.isBound = mConfig->getBindStates();
     const QString json = QString::fromUtf8(info.toJson());
@@ -95,11 +95,17 @@ void ShowImage::sendimage(const QImage &image)
 void ShowImage::doGetIP()
 {
     const QString ip = getIp();
-    if (ip == mLastIp)
+    // The first image may come before the Wi-Fi manager's first status, when
+    // the id is still unknown; a panel without a link keeps its empty
+    // address, so the id's arrival makes a new image as well.
+    const QString deviceId = mNetManager->lastMacAddress();
+    if (ip == mLastIp && deviceId == mLastDeviceId)
         return;
-    qDebug().noquote() << QStringLiteral("ip = ") + ip + QStringLiteral(", localAddress = ")
-            + mLastIp;
+    if (ip != mLastIp)
+        qDebug().noquote() << QStringLiteral("ip = ") + ip + QStringLiteral(", localAddress = ")
+                + mLastIp;
     mLastIp = ip;
+    mLastDeviceId = deviceId;
     sendimage(createQRCode(doCreateJson(ip)));
 }
 

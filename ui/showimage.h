@@ -3,9 +3,9 @@
 
 // Keeps the pairing QR code up to date. The code carries the panel's
 // PanelInfo text; the address is polled every 2000 ms, and a change of the
-// Wi-Fi state to "COMPLETED" polls at once. Only a new address rebuilds the
-// text and the image, which goes to the image provider that the start-up
-// registers as "CodeImg".
+// Wi-Fi state to "COMPLETED" polls at once. Only a new address or a new
+// device id rebuilds the text and the image, which goes to the image
+// provider that the start-up registers as "CodeImg".
 //
 // The address and the MAC are the ones the Wi-Fi manager's last status
 // query read (its own poll runs every 5000 ms in the Wi-Fi thread): a poll
@@ -53,7 +53,8 @@ public:
 
     // The address of the Wi-Fi manager's last status.
     QString getIp();
-    // PanelInfo with this address, as compact JSON.
+    // PanelInfo with this address and the device id of the last poll, as
+    // compact JSON.
     QString doCreateJson(const QString &ip);
     // The text's QR code: version 2 at least, error correction level L, 8-bit
     // mode, letter case kept, no quiet zone, black modules on white, scaled
@@ -74,6 +75,7 @@ private:
     QTimer *mIpTimer;
     QString mLastStatus;
     QString mLastIp;
+    QString mLastDeviceId; // the device id of the last image
 };
 
 #endif // SHOWIMAGE_H

@@ -1,7 +1,8 @@
 // The pairing QR image: its shape and colours, its text as a real decoder
 // (zbarimg) reads it, its module matrix against the qrencode program with
 // the same parameters (version 2 at least, level L, 8-bit, case kept, no
-// quiet zone), and ShowImage's rule of one new image per new address, with
+// quiet zone), and ShowImage's rule of one new image per new address or
+// device id, with
 // the image served to QML as "image://CodeImg". ShowImage reads the address
 // that the Wi-Fi manager's last status query left; the manager here polls
 // only when the test says so.
@@ -130,13 +131,15 @@ private slots:
     void completedStatePollsOnlyOnChange();
     void imageIsServedToQmlAsCodeImg();
     void pollRunsNoProgramOnTheGuiThreadAndFollowsTheWifiPoll();
+    void panelWithoutALinkGetsItsIdIntoTheCode();
 
 private:
     // The manager's status query, as its poll runs it, without the signal.
     void readStatus() { mManager->doGetWiFiStatus(); }
-    // One poll step of the manager in its own thread, as its timer runs it;
-    // returns once its state signal has reached ShowImage.
-    void wifiPoll();
+    // One poll step of the manager (the test's own when null) in its own
+    // thread, as its timer runs it; returns once its state signal has
+    // reached ShowImage.
+    void wifiPoll(QTENetworkManager *manager = nullptr);
 
     TempWorkDir mWork;
     FakePrograms mFakes;
@@ -159,9 +162,10 @@ void QrCodeTest::initTestCase()
     mManager = new QTENetworkManager(options);
 }
 
-void QrCodeTest::wifiPoll()
+void QrCodeTest::wifiPoll(QTENetworkManager *manager)
 {
-    QMetaObject::invokeMethod(mManager, "refreshWifiStatus", Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(manager ? manager : mManager, "refreshWifiStatus",
+                              Qt::BlockingQueuedConnection);
     // The signal is queued to this thread.
     QCoreApplication::processEvents();
 }
@@ -351,6 +355,33 @@ void QrCodeTest::pollRunsNoProgramOnTheGuiThreadAndFollowsTheWifiPoll()
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
     QCOMPARE(mFakes.argvs("wpa_cli").size(), 1); // the manager's, in its own thread
+    QCOMPARE(mFakes.mainThreadStarts(), QStringList());
+}
+
+// The first image comes before the Wi-Fi manager's first status. A panel
+// without a link has no address then or later, but its status brings the
+// device id, and the code must carry it, still without a wpa_cli run on the
+// GUI thread.
+void QrCodeTest::panelWithoutALinkGetsItsIdIntoTheCode()
+{
+    QTENetworkManager::Options options;
+    options.pollIntervalMs = 0;
+    // One that has read no status yet; never freed, as the first.
+    auto *manager = new QTENetworkManager(options);
+    QQmlEngine engine;
+    auto *show = new ShowImage(&engine, kNoPollMs, manager);
+    show->publish(&engine);
+    mFakes.clearCalls();
+
+    show->doGetIP();
+    QString error;
+    QCOMPARE(readQrCode(show->provider()->image(), &error), QString::fromUtf8(PanelInfo().toJson()));
+
+    mFakes.answer("wpa_cli", "-iwlan0 status", statusAnswer("DISCONNECTED", ""));
+    wifiPoll(manager);
+    show->doGetIP();
+    QCOMPARE(readQrCode(show->provider()->image(), &error), panelInfoText(""));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(mFakes.mainThreadStarts(), QStringList());
 }
 
