@@ -15,10 +15,15 @@
 // session that has been disconnected meanwhile is dropped.
 //
 // Received messages wait for the owner's thread in a bounded queue and are
-// handed over one per turn of its event loop, so a flood can neither fill the
-// memory nor keep the touch screen from its turn. Past the bound the oldest
-// waiting message goes: the requester behind a flood is the one still
-// waiting. A message longer than any request is dropped as it arrives. Each
+// handed over one per turn of its event loop, oldest first, so a flood can
+// neither fill the memory nor keep the touch screen from its turn. Past the
+// bound of messages the oldest waiting one goes; past the bound of bytes the
+// longest one, the oldest of equally long ones (the one just arrived
+// included). A short request amid a flood of long messages therefore keeps
+// its place and is handed over behind at most the bytes bound of them; amid
+// a flood of messages as short as itself it is handed over only if the
+// owner's thread takes it before the bound of newer ones has arrived. A
+// message longer than any request is dropped as it arrives. Each
 // burst of drops is logged once, with its count, when the queue runs empty
 // (a flood that never lets it run empty, at least every 1000 drops).
 //

@@ -3,7 +3,8 @@
 // messages both ways with their exact bytes and order, topics refused before
 // they reach the wire, and every way a connection ends (refused login, no
 // broker, a host name that can't resolve, the broker going away, disconnect)
-// ending in `disconnected` with no new attempt of its own.
+// ending in `disconnected` with no new attempt of its own; what waits while
+// the owner's thread is busy.
 
 #include "logcapture.h"
 #include "mosquittobroker.h"
@@ -44,6 +45,8 @@ private slots:
     void clientIdIsThirtyTwoHexDigitsForTheWholeProcess();
     void messagesArriveWithTheirBytesInOrder();
     void longestPayloadIsTakenWholeOneMoreIsDropped();
+    void whatWaitsWhileTheOwnerIsBusy_data();
+    void whatWaitsWhileTheOwnerIsBusy();
     void publishIsQosZeroNotRetained();
     void topicThatIsNoTopicNameIsNotPublished_data();
     void topicThatIsNoTopicNameIsNotPublished();
@@ -58,7 +61,12 @@ private:
     bool connectClient(MosquittoClient &client);
     // Connects the client, subscribes it to the filter, and connects the
     // peer that will publish to it.
-    bool subscribeWithPeer(MosquittoClient &client, const QString &filter, MqttPeer &peer);
+    bool subscribeWithPeer(MosquittoClient &client, const QString &filter, MqttPeer &peer,
+                           int qos = 0);
+    // Waits for the broker's log without turning this thread's event loop,
+    // so that what the client receives meanwhile waits as it does behind a
+    // busy owner's thread.
+    bool waitForLogWithoutEvents(const QString &text, int times);
 
     MosquittoBroker mBroker;
 };
@@ -90,12 +98,25 @@ bool MosquittoClientTest::connectClient(MosquittoClient &client)
 }
 
 bool MosquittoClientTest::subscribeWithPeer(MosquittoClient &client, const QString &filter,
-                                            MqttPeer &peer)
+                                            MqttPeer &peer, int qos)
 {
-    return connectClient(client) && client.subscribe(filter, 0)
-        && mBroker.waitForLog(filter + QStringLiteral(" (QoS 0)"))
+    const QString subscribed = filter + QStringLiteral(" (QoS %1)").arg(qos);
+    const int before = mBroker.logCount(subscribed);
+    return connectClient(client) && client.subscribe(filter, qos)
+        && mBroker.waitForLog(subscribed, kWaitMs, before + 1)
         && peer.connectTo(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
                           QLatin1String(kPassword));
+}
+
+bool MosquittoClientTest::waitForLogWithoutEvents(const QString &text, int times)
+{
+    QDeadlineTimer deadline(scaledWait(kWaitMs));
+    while (mBroker.logCount(text) < times) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 void MosquittoClientTest::connectUsesTheClientDefaults()
@@ -175,6 +196,79 @@ void MosquittoClientTest::longestPayloadIsTakenWholeOneMoreIsDropped()
     QCOMPARE(received.at(1).at(1).toString(), QStringLiteral("t/end"));
     QCOMPARE(log.count(QStringLiteral("mqtt messages dropped: 1, 1 of them longer than 65536 bytes")),
              1);
+}
+
+void MosquittoClientTest::whatWaitsWhileTheOwnerIsBusy_data()
+{
+    // The payload lengths of a burst, in the order sent, and which of them
+    // are handed over once the owner's thread turns again, in order.
+    QTest::addColumn<QList<int>>("burst");
+    QTest::addColumn<QList<int>>("kept");
+
+    const int almost64k = MosquittoClient::kMaxPayloadBytes - 1024;
+    QList<int> burst{almost64k, almost64k, 80};
+    for (int i = 0; i < 30; ++i)
+        burst << almost64k;
+    QTest::newRow("a short request amid long messages keeps its place")
+            << burst << QList<int>{2, 31, 32};
+
+    burst = {MosquittoClient::kMaxPayloadBytes, 80, MosquittoClient::kMaxPayloadBytes,
+             MosquittoClient::kMaxPayloadBytes};
+    QTest::newRow("of equally long ones the oldest goes") << burst << QList<int>{1, 3};
+
+    burst = {30000, 40000, 30000, 20000, 50000};
+    QTest::newRow("a long one finds no room among shorter ones")
+            << burst << QList<int>{0, 1, 2, 3};
+
+    // The message that marks the end of the burst, the 101st, is one too
+    // many again.
+    burst.clear();
+    QList<int> kept;
+    for (int i = 0; i < 100; ++i) {
+        burst << 80;
+        if (i >= 100 - (MosquittoClient::kMaxWaitingMessages - 1))
+            kept << i;
+    }
+    QTest::newRow("of many short messages the newest wait") << burst << kept;
+}
+
+// The owner's thread does not turn while a burst arrives; the burst ends
+// with a message at QoS 1, whose acknowledgement the client's library sends
+// after it has taken every message before it. Then the thread turns again.
+void MosquittoClientTest::whatWaitsWhileTheOwnerIsBusy()
+{
+    QFETCH(QList<int>, burst);
+    QFETCH(QList<int>, kept);
+    LogCapture log;
+    MosquittoClient client;
+    QSignalSpy received(&client, &MosquittoClient::messageReceived);
+    MqttPeer peer(QStringLiteral("peer-burst"));
+    QVERIFY(subscribeWithPeer(client, QStringLiteral("t/#"), peer, 1));
+    const QString acknowledged = QStringLiteral("Received PUBACK from ") + MosquittoClient::clientId();
+    const int before = mBroker.logCount(acknowledged);
+
+    for (int i = 0; i < burst.size(); ++i)
+        QVERIFY(peer.publish(QStringLiteral("t/%1").arg(i), QByteArray(burst.at(i), 'b')));
+    QVERIFY(peer.publish(QStringLiteral("t/end"), "end", 1));
+    QVERIFY(waitForLogWithoutEvents(acknowledged, before + 1));
+
+    QStringList expected;
+    for (int i : kept)
+        expected << QStringLiteral("t/%1").arg(i);
+    expected << QStringLiteral("t/end");
+    // The drop line comes once the queue has run empty.
+    QTRY_VERIFY_WITH_TIMEOUT(!log.linesStartingWith(QStringLiteral("mqtt messages dropped: ")).isEmpty(),
+                             kWaitMs);
+    QStringList topics;
+    for (const QList<QVariant> &message : received) {
+        topics << message.at(1).toString();
+        QCOMPARE(message.at(0).toByteArray().size(),
+                 topics.last() == QLatin1String("t/end") ? 3 : burst.at(topics.last().mid(2).toInt()));
+    }
+    QCOMPARE(topics, expected);
+    QCOMPARE(log.linesStartingWith(QStringLiteral("mqtt messages dropped: ")),
+             QStringList{QStringLiteral("mqtt messages dropped: %1, 0 of them longer than 65536 bytes")
+                                 .arg(burst.size() - kept.size())});
 }
 
 void MosquittoClientTest::publishIsQosZeroNotRetained()

@@ -73,6 +73,15 @@ QByteArray pageBody(int count, int length)
     return R"({"ctrl":"get","object":"items","value":[)" + ids + "]}";
 }
 
+// A flood's page request: the most ids a request may list, each `idLength`
+// characters long, answered to a requester that nobody hears.
+QByteArray floodPage(int idLength)
+{
+    return requestPayload({{QStringLiteral("request.id"), QStringLiteral("f")},
+                           {QStringLiteral("requester.client.id"), QStringLiteral("flood")}},
+                          pageBody(ComposeAndParseData::kMaxIdList, idLength));
+}
+
 // The messages that a burst of drops accounts for, from its log lines.
 int droppedMessages(const LogCapture &log)
 {
@@ -106,9 +115,13 @@ private slots:
     void requestTooLargeGetsNoReplyAndOneLine_data();
     void requestTooLargeGetsNoReplyAndOneLine();
     void floodLeavesTheScreenAndANormalGetTheirTurn();
+    void getsAmidAFloodOfLongRequestsAreAnswered();
 
 private:
     bool connectSession(QMqttClientClass &session);
+    // Connects the session, a peer in place of the usual one that hears only
+    // peer-1's replies, and the flood's own peer.
+    bool connectForFlood(QMqttClientClass &session, MqttPeer &flood);
     void useTable(QMqttClientClass &session);
 
     MosquittoBroker mBroker;
@@ -163,6 +176,18 @@ bool MqttSessionTest::connectSession(QMqttClientClass &session)
     return QTest::qWaitFor([&] { return session.connectState() == QLatin1String("connected"); },
                            kWaitMs)
         && mBroker.waitForLog(QStringLiteral("/panel/# (QoS 0)"), kWaitMs, before + 1);
+}
+
+bool MqttSessionTest::connectForFlood(QMqttClientClass &session, MqttPeer &flood)
+{
+    if (!connectSession(session))
+        return false;
+    mPeer = std::make_unique<MqttPeer>(QStringLiteral("peer-2"));
+    return mPeer->connectTo(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
+                            QLatin1String(kPassword))
+        && mPeer->subscribe(QStringLiteral("$EDC/vorna/peer-1/panel/REPLY/#"))
+        && flood.connectTo(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
+                           QLatin1String(kPassword));
 }
 
 void MqttSessionTest::connectSubscribesToThePanelTree()
@@ -459,21 +484,11 @@ void MqttSessionTest::requestTooLargeGetsNoReplyAndOneLine()
 void MqttSessionTest::floodLeavesTheScreenAndANormalGetTheirTurn()
 {
     QMqttClientClass session;
-    QVERIFY(connectSession(session));
-    // Only the replies that this test waits for.
-    mPeer = std::make_unique<MqttPeer>(QStringLiteral("peer-2"));
-    QVERIFY(mPeer->connectTo(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
-                             QLatin1String(kPassword)));
-    QVERIFY(mPeer->subscribe(QStringLiteral("$EDC/vorna/peer-1/panel/REPLY/#")));
     MqttPeer flood(QStringLiteral("flood"));
-    QVERIFY(flood.connectTo(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
-                            QLatin1String(kPassword)));
+    QVERIFY(connectForFlood(session, flood));
     LogCapture log;
 
-    const QByteArray message = requestPayload(
-            {{QStringLiteral("request.id"), QStringLiteral("f")},
-             {QStringLiteral("requester.client.id"), QStringLiteral("flood")}},
-            pageBody(ComposeAndParseData::kMaxIdList, 1));
+    const QByteArray message = floodPage(1);
     QVERIFY(message.size() < MosquittoClient::kMaxPayloadBytes);
     const QString delivered = QStringLiteral("Sending PUBLISH to %1 (d0, q0, r0, m0, '%2'")
                                       .arg(MosquittoClient::clientId(),
@@ -510,6 +525,54 @@ void MqttSessionTest::floodLeavesTheScreenAndANormalGetTheirTurn()
 
     QTRY_COMPARE_WITH_TIMEOUT(log.count(handled) + droppedMessages(log), burst + 1, kWaitMs);
     QVERIFY(droppedMessages(log) > 0);
+}
+
+// An app's gets, each with long page requests before and after it, all sent
+// while the panel is busy (its event loop does not turn until the broker has
+// passed everything on): every get is answered, and every message is either
+// handled or counted in a drop line.
+void MqttSessionTest::getsAmidAFloodOfLongRequestsAreAnswered()
+{
+    QMqttClientClass session;
+    MqttPeer flood(QStringLiteral("flood"));
+    QVERIFY(connectForFlood(session, flood));
+    LogCapture log;
+
+    const QByteArray page = floodPage(58);
+    // Just under the longest taken; three of them are more than may wait.
+    QVERIFY(page.size() < MosquittoClient::kMaxPayloadBytes);
+    QVERIFY(3 * page.size() > MosquittoClient::kMaxWaitingBytes);
+    const int gets = 10;
+    const int pagesAround = 3;
+    const QString sent = QStringLiteral("Sending PUBLISH to ") + MosquittoClient::clientId();
+    const int before = mBroker.logCount(sent);
+    for (int i = 0; i <= gets; ++i) {
+        for (int j = 0; j < pagesAround; ++j)
+            QVERIFY(flood.publish(requestTopic(QStringLiteral("GET/page/3")), page));
+        if (i < gets) {
+            QVERIFY(flood.publish(requestTopic(QStringLiteral("GET/switchs/0x0102")),
+                                  request(QStringLiteral("amid-%1").arg(i),
+                                          QStringLiteral("peer-1"))));
+        }
+    }
+    const int total = gets + (gets + 1) * pagesAround;
+    QDeadlineTimer deadline(scaledWait(kWaitMs));
+    while (mBroker.logCount(sent) < before + total && !deadline.hasExpired())
+        QThread::msleep(20);
+    QCOMPARE(mBroker.logCount(sent), before + total);
+
+    const QString handled = QStringLiteral("mqtt recv=======================");
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(handled) + droppedMessages(log), total, kWaitMs);
+    (void)mPeer->waitForMessages(gets); // whatever came is compared below
+    QStringList answered;
+    for (const MqttPeer::Message &m : mPeer->messages()) {
+        answered << m.topic.section(QLatin1Char('/'), -1);
+        QCOMPARE(m.payload, statusReply(QStringLiteral("on")));
+    }
+    QStringList expected;
+    for (int i = 0; i < gets; ++i)
+        expected << QStringLiteral("amid-%1").arg(i);
+    QCOMPARE(answered, expected);
 }
 
 KELVARA_TEST_MAIN(MqttSessionTest)

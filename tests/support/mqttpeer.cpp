@@ -57,10 +57,10 @@ bool MqttPeer::subscribe(const QString &filter, int timeoutMs)
     return QTest::qWaitFor([&] { return mLastSubAck.load() >= mid; }, timeoutMs);
 }
 
-bool MqttPeer::publish(const QString &topic, const QByteArray &payload)
+bool MqttPeer::publish(const QString &topic, const QByteArray &payload, int qos)
 {
     return mosquitto_publish(mMosq, nullptr, topic.toUtf8().constData(), payload.size(),
-                             payload.constData(), 0, false)
+                             payload.constData(), qos, false)
         == MOSQ_ERR_SUCCESS;
 }
 

@@ -42,8 +42,8 @@ public:
                    const QString &password, int timeoutMs = 15000);
     // Subscribes at QoS 0 and waits for the broker's acknowledgement.
     bool subscribe(const QString &filter, int timeoutMs = 15000);
-    // Publishes at QoS 0, not retained.
-    bool publish(const QString &topic, const QByteArray &payload);
+    // Publishes not retained, at QoS 0 unless asked otherwise.
+    bool publish(const QString &topic, const QByteArray &payload, int qos = 0);
     void disconnect();
 
     // Called on the peer's network thread after each message is stored, so
