@@ -22,9 +22,9 @@
 // included). A short request amid a flood of long messages therefore keeps
 // its place and is handed over behind at most the bytes bound of them; amid
 // a flood of messages as short as itself it is handed over only if the
-// owner's thread takes it before the bound of newer ones has arrived. A
-// message longer than any request is dropped as it arrives. Each
-// burst of drops is logged once, with its count, when the queue runs empty
+// owner's thread takes it before the bound of newer ones has arrived, and a
+// request longer than the flood's messages is the first to go. A message
+// longer than any request is dropped as it arrives. Each burst of drops is logged once, with its count, when the queue runs empty
 // (a flood that never lets it run empty, at least every 1000 drops).
 //
 // Client options: a random 32-hex-digit client id made once per process,
