@@ -10,9 +10,16 @@
 // Qt's parser goes or longer than any request. Everything else goes to Qt
 // unchanged and means what it always meant.
 //
+// Keys are compared as Qt's parser reads them, so that a text is called
+// duplicated exactly when Qt's object would hold fewer keys than the text
+// names: escapes decoded, a byte-order mark kept wherever it stands, and a
+// backslash before any other byte taken as that byte's char value (negative
+// where char is signed, which Qt then stores as two UTF-16 units).
+//
 // The check is one pass over the bytes with one key set per open object;
 // it does not validate: a text it lets through may still be no JSON, which
-// Qt then says.
+// Qt then says, and a key that Qt can't read (bad UTF-8, a short \u escape)
+// is left for Qt to refuse.
 
 #include <QByteArray>
 
@@ -24,7 +31,7 @@ public:
     // Qt's parser refuses more nesting than this, so the bound changes the
     // meaning of no text.
     static constexpr int kMaxDepth = 1024;
-    // No request comes near it: a LAN frame holds at most 1 MiB.
+    // A LAN frame holds at most 1 MiB, and no request comes near it.
     static constexpr int kMaxBytes = 1024 * 1024;
 
     static Verdict check(const QByteArray &text);
