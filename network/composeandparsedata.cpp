@@ -190,6 +190,7 @@ void ComposeAndParseData::doParseResult(const QByteArray &data)
 
 void ComposeAndParseData::doParseProtobufData(const QByteArray &data)
 {
+    beginMessage();
     // Only this message's metrics count: a LAN worker's codec lives as long
     // as the program and would otherwise collect every name ever sent.
     m_metricHash.clear();
@@ -226,13 +227,23 @@ QString ComposeAndParseData::GetQStringValueFromKey(const QString &name) const
 
 void ComposeAndParseData::doParseJsonData(const QByteArray &data)
 {
+    beginMessage();
     const QByteArray text = upToNul(data);
-    const JsonGuard::Verdict verdict = JsonGuard::check(text);
+    const JsonGuard::Verdict verdict = JsonGuard::check(text, kMaxBodyValues);
     const QJsonDocument document = verdict == JsonGuard::Verdict::Accepted
             ? QJsonDocument::fromJson(text)
             : QJsonDocument();
     qDebug().noquote() << QStringLiteral("parse jsonData : ") + logText(loggableJson(text, document));
 
+    if (verdict == JsonGuard::Verdict::TooManyValues) {
+        // More than any request holds: only an id list past its bound could
+        // be that long, and that gets no reply.
+        qDebug().noquote() << QStringLiteral("request refused: %1 (over %2)")
+                                      .arg(QLatin1String(JsonGuard::reason(verdict)))
+                                      .arg(kMaxBodyValues);
+        m_bodyRefused = true;
+        return;
+    }
     if (verdict != JsonGuard::Verdict::Accepted)
         qDebug().noquote() << QStringLiteral("json body refused: ") + JsonGuard::reason(verdict);
     if (document.isNull()) {
@@ -317,6 +328,9 @@ QJsonArray ComposeAndParseData::doGetJsonArrayValue(const QJsonObject &object, c
 void ComposeAndParseData::doParseData(const QByteArray &message, const QString &topic)
 {
     doParseResult(message);
+    // A refused request is not carried out, whatever its topic asks.
+    if (m_bodyRefused)
+        return;
     doParseTopic(topic);
 }
 
@@ -421,12 +435,12 @@ bool ComposeAndParseData::idListFits(const QString &pageid)
     // Every item of a reply costs its id twice (a metric and a JSON object),
     // the page id, and about this much of names and punctuation.
     const qint64 itemOverhead = 100;
-    m_replyRefused = false;
+    m_listRefused = false;
     if (m_valueList.size() > kMaxIdList) {
         qDebug().noquote() << QStringLiteral("id list of %1 ids over %2, no reply")
                                       .arg(m_valueList.size())
                                       .arg(kMaxIdList);
-        m_replyRefused = true;
+        m_listRefused = true;
         forgetIdList();
         return false;
     }
@@ -437,7 +451,7 @@ bool ComposeAndParseData::idListFits(const QString &pageid)
         qDebug().noquote() << QStringLiteral("reply of about %1 bytes over %2, no reply")
                                       .arg(bytes)
                                       .arg(kMaxReplyBytes);
-        m_replyRefused = true;
+        m_listRefused = true;
         forgetIdList();
         return false;
     }
@@ -621,15 +635,22 @@ QByteArray ComposeAndParseData::frameBody() const
 
 void ComposeAndParseData::doReplyTCPRequest()
 {
+    beginMessage();
     // The decoders get the payload alone: the 00 and XOR bytes are no part
     // of the JSON text or of the IotPayload.
     if (m_frameType == kTypeJson) {
         doParseJsonData(frameBody());
     } else if (m_frameType == kTypeIotPayload) {
         doParseProtobufData(frameBody());
-        if (m_frameCommand == kCmdPutItem && m_ctrl == QLatin1String(kCtrlPut))
+        if (!m_bodyRefused && m_frameCommand == kCmdPutItem && m_ctrl == QLatin1String(kCtrlPut))
             switchItemOnGuiThread(m_object, m_status == QLatin1String(kStatusOn) ? 1 : 0);
     }
+}
+
+void ComposeAndParseData::beginMessage()
+{
+    m_bodyRefused = false;
+    m_listRefused = false;
 }
 
 void ComposeAndParseData::switchItemOnGuiThread(const QString &itid, int state)
@@ -649,6 +670,8 @@ void ComposeAndParseData::switchItemOnGuiThread(const QString &itid, int state)
 
 QString ComposeAndParseData::doCreateGetItemsAttrJson()
 {
+    if (m_bodyRefused)
+        return QString();
     QJsonArray items;
     if (m_ctrl == QLatin1String(kCtrlGet)) {
         if (!idListFits(QString()))
@@ -671,8 +694,7 @@ QString ComposeAndParseData::doCreateGetItemsAttrJson()
 QByteArray ComposeAndParseData::doGetProTobufData(const QString &json)
 {
     m_metricList.clear();
-    if (m_replyRefused && m_ctrl == QLatin1String(kCtrlGet)) {
-        // The list was refused: no reply.
+    if (replyRefused()) {
         m_replyPayload.clear();
         return m_replyPayload;
     }

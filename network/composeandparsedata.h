@@ -21,6 +21,12 @@
 // from one message to the next until a message carries the key again; the
 // metric table holds the metrics of the last decoded IotPayload only.
 //
+// Request bounds: a body whose JSON holds more values than a request (see
+// kMaxBodyValues) refuses its request: no field changes, nothing is carried
+// out, there is no reply, and one line says why. An id list over kMaxIdList
+// ids, or one whose reply would pass kMaxReplyBytes, is refused the same way
+// when the reply is built.
+//
 // Threads: an object is used by one thread at a time and takes no lock. The
 // item queries run on the calling thread; the switch of a LAN put request
 // runs on the GUI thread while the calling thread waits (called directly when
@@ -74,6 +80,9 @@ public:
     // reply is built; the list is not kept.
     static constexpr int kMaxIdList = 1024;
     static constexpr qint64 kMaxReplyBytes = 512 * 1024;
+    // The values of one JSON body (array elements and object members): an
+    // id list of kMaxIdList ids and as many again for the rest of a request.
+    static constexpr int kMaxBodyValues = 2 * kMaxIdList;
 
     // IotPayload value types, as the schema numbers them.
     static constexpr int kValueTypeString = 5;
@@ -149,8 +158,10 @@ public:
                                  const QString &groupattr, const QString &itemid,
                                  const QString &status) const;
     QString replyTopic() const { return m_replyTopic; }
-    // True when the message's id list was refused: there is no reply to send.
-    bool replyRefused() const { return m_replyRefused; }
+    // True when the message's request was refused (its body, or its id list
+    // when the reply was built): nothing is carried out and there is no
+    // reply to send.
+    bool replyRefused() const { return m_bodyRefused || m_listRefused; }
     QByteArray replyPayload() const { return m_replyPayload; }
     QHash<QString, com_iotMetric> metrics() const { return m_metricHash; }
 
@@ -174,13 +185,15 @@ public:
     QByteArray frameBody() const;
     // Decodes the complete frame's payload into the request fields (type 1
     // JSON, type 3 IotPayload) and carries out a type-3 put (kCmdPutItem with
-    // "ctrl" "put": the item m_object on when m_status is "on", else off).
+    // "ctrl" "put": the item m_object on when m_status is "on", else off),
+    // unless the request is refused (replyRefused()).
     void doReplyTCPRequest();
     // The JSON body of a LAN reply: {m_object: [items]}, compact, keys sorted.
-    // A null text for a get whose id list is refused (see kMaxIdList).
+    // A null text for a refused request, and for a get whose id list is
+    // refused (see kMaxIdList).
     QString doCreateGetItemsAttrJson();
     // The IotPayload of a LAN reply: the metrics m_ctrl asks for and the JSON
-    // text as body; kept as replyPayload(). Empty for a refused get.
+    // text as body; kept as replyPayload(). Empty for a refused request.
     QByteArray doGetProTobufData(const QString &json);
 
     // ---- Request fields, read and set by the LAN session worker ----
@@ -202,6 +215,8 @@ public:
     QString m_code;
 
 private:
+    // A new message: no refusal yet.
+    void beginMessage();
     QString itemStatusText(int state) const;
     QString requestReplyTopic() const;
     QString jsonReply(const QJsonArray &items) const;
@@ -221,7 +236,8 @@ private:
     quint32 m_frameLength = 0;
     QByteArray m_framePayload;
     QList<com_iotMetric> m_metricList;
-    bool m_replyRefused = false;
+    bool m_bodyRefused = false;
+    bool m_listRefused = false;
 };
 
 #endif // COMPOSEANDPARSEDATA_H

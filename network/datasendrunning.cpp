@@ -436,7 +436,10 @@ void DataSendRunning::PressRecvData(const SessionPtr &session, const QByteArray 
             continue;
         emit evt_ClientActive(session->client);
         parser->doReplyTCPRequest();
-        if (parser->m_frameCommand == kCmdMeeting) {
+        if (parser->replyRefused()) {
+            // Over the request bounds: the codec has said why; nothing is
+            // carried out.
+        } else if (parser->m_frameCommand == kCmdMeeting) {
             emit onAddMeetingSig(parser->m_theme, parser->m_date, parser->m_startTime,
                                  parser->m_endTime, parser->m_linkMan, parser->m_code);
         } else {

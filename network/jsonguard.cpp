@@ -118,28 +118,40 @@ bool decodeKey(const char *p, const char *end, QString &key)
 struct Container
 {
     bool object;
-    bool keyNext; // in an object: the next string is a key
+    bool keyNext;     // in an object: the next string is a key
+    bool noElement;   // in an array: nothing seen yet
     QSet<QString> keys;
 };
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 } // namespace
 
-JsonGuard::Verdict JsonGuard::check(const QByteArray &text)
+JsonGuard::Verdict JsonGuard::check(const QByteArray &text, int maxValues)
 {
     if (text.size() > kMaxBytes)
         return Verdict::TooLong;
     std::vector<Container> open;
+    int values = 0;
     QString key;
     const char *p = text.constData();
     const char *const end = p + text.size();
     while (p < end) {
         const char c = *p++;
+        // An array's first element; the others follow a comma.
+        if (!open.empty() && open.back().noElement && c != ']' && !isSpace(c)) {
+            open.back().noElement = false;
+            ++values;
+        }
         switch (c) {
         case '{':
         case '[':
             if (int(open.size()) >= kMaxDepth)
                 return Verdict::TooDeep;
-            open.push_back(Container{c == '{', c == '{', {}});
+            open.push_back(Container{c == '{', c == '{', c == '[', {}});
             break;
         case '}':
         case ']':
@@ -147,8 +159,16 @@ JsonGuard::Verdict JsonGuard::check(const QByteArray &text)
                 open.pop_back();
             break;
         case ',':
+            if (!open.empty()) {
+                if (open.back().object)
+                    open.back().keyNext = true;
+                else
+                    ++values;
+            }
+            break;
+        case ':':
             if (!open.empty() && open.back().object)
-                open.back().keyNext = true;
+                ++values;
             break;
         case '"': {
             const char *const begin = p;
@@ -174,6 +194,8 @@ JsonGuard::Verdict JsonGuard::check(const QByteArray &text)
         default:
             break;
         }
+        if (values > maxValues)
+            return Verdict::TooManyValues;
     }
     return Verdict::Accepted;
 }
@@ -189,6 +211,8 @@ const char *JsonGuard::reason(Verdict verdict)
         return "nested too deep";
     case Verdict::TooLong:
         return "too long";
+    case Verdict::TooManyValues:
+        return "too many values";
     }
     return "";
 }

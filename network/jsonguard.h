@@ -5,10 +5,12 @@
 // QJsonDocument::fromJson leaks the earlier value of a key that an object
 // holds twice whenever that value is an array or an object (80 bytes for
 // {"a":[1],"a":[2]}, the whole array for a long one), so any peer could
-// exhaust the panel's memory one request at a time. No client of the panel
-// sends a key twice: such a text is refused, as is one nested deeper than
-// Qt's parser goes or longer than any request. Everything else goes to Qt
-// unchanged and means what it always meant.
+// exhaust the panel's memory one request at a time; and it builds every
+// value of a text before anyone can count them (350,000 arrays for a
+// megabyte of [[],[],...]). No client of the panel sends a key twice: such a
+// text is refused, as is one nested deeper than Qt's parser goes, one longer
+// than any request, and one with more values than the caller's requests
+// hold. Everything else goes to Qt unchanged and means what it always meant.
 //
 // Keys are compared as Qt's parser reads them, so that a text is called
 // duplicated exactly when Qt's object would hold fewer keys than the text
@@ -26,7 +28,7 @@
 class JsonGuard
 {
 public:
-    enum class Verdict { Accepted, DuplicateKey, TooDeep, TooLong };
+    enum class Verdict { Accepted, DuplicateKey, TooDeep, TooLong, TooManyValues };
 
     // Qt's parser refuses more nesting than this, so the bound changes the
     // meaning of no text.
@@ -34,7 +36,9 @@ public:
     // A LAN frame holds at most 1 MiB, and no request comes near it.
     static constexpr int kMaxBytes = 1024 * 1024;
 
-    static Verdict check(const QByteArray &text);
+    // maxValues bounds the values of the whole text: every element of every
+    // array and every member of every object counts once.
+    static Verdict check(const QByteArray &text, int maxValues);
     // "duplicated key" and the like, for the log.
     static const char *reason(Verdict verdict);
 };

@@ -95,6 +95,8 @@ private slots:
     void jsonFieldsStayUntilAMessageCarriesTheKey();
     void bodiesWithoutDuplicatesKeepTheirMeaning_data();
     void bodiesWithoutDuplicatesKeepTheirMeaning();
+    void bodiesOverTheRequestBoundsAreRefused_data();
+    void bodiesOverTheRequestBoundsAreRefused();
     void duplicatedKeyBodyParsedOftenLeaksNothing();
     void longTextsAreLoggedAsTheirHeadAndLength_data();
     void longTextsAreLoggedAsTheirHeadAndLength();
@@ -473,6 +475,16 @@ void IotPayloadTest::bodiesWithoutDuplicatesKeepTheirMeaning_data()
     QTest::newRow("as deep as Qt reads")
             << QByteArray(R"({"ctrl":"get","value":)" + deep + "}")
             << "7 | 9 | 1 | get | 0x0909 | " + QString(deep) + " | off" + rest;
+
+    // Everything a request holds: an id list at its bound.
+    QStringList ids;
+    for (int i = 0; ids.size() < ComposeAndParseData::kMaxBodyValues - 2; ++i)
+        ids << QString::number(i);
+    const QByteArray list =
+            QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact);
+    QTest::newRow("as many values as a request holds")
+            << QByteArray(R"({"ctrl":"get","value":)" + list + "}")
+            << "7 | 9 | 1 | get | 0x0909 | " + QString(list) + " | off" + rest;
 }
 
 void IotPayloadTest::bodiesWithoutDuplicatesKeepTheirMeaning()
@@ -484,6 +496,54 @@ void IotPayloadTest::bodiesWithoutDuplicatesKeepTheirMeaning()
     codec->doParseJsonData(body);
     QCOMPARE(::fields(*codec), fields);
     QVERIFY(!mLog->containsText("refused"));
+}
+
+void IotPayloadTest::bodiesOverTheRequestBoundsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("refusal");
+
+    // Each holds a get that is answered on its own.
+    const QByteArray get = R"("ctrl":"get","object":"items","value":["0x0101"])";
+    const QString tooMany = QStringLiteral("request refused: too many values (over %1)")
+                                    .arg(ComposeAndParseData::kMaxBodyValues);
+    QTest::newRow("a megabyte of empty arrays")
+            << "[{" + get + "}," + QByteArray("[],").repeated(349000) + "[]]" << tooMany;
+    QTest::newRow("340,000 empty ids")
+            << R"({"ctrl":"get","object":"items","value":[)" + QByteArray("\"\",").repeated(340000)
+                       + "\"\"]}"
+            << tooMany;
+    QByteArray keys;
+    for (int i = 0; i < 85000; ++i)
+        keys += ",\"k" + QByteArray::number(i) + "\":0";
+    QTest::newRow("85,000 distinct keys") << "{" + get + keys + "}" << tooMany;
+    QByteArray ids;
+    for (int i = 0; i < ComposeAndParseData::kMaxBodyValues - 1; ++i)
+        ids += (i ? "," : "") + QByteArray::number(i);
+    QTest::newRow("one value more than a request holds")
+            << R"({"ctrl":"get","value":[)" + ids + "]}" << tooMany;
+}
+
+// Nothing of such a request is kept or answered; one line says why.
+void IotPayloadTest::bodiesOverTheRequestBoundsAreRefused()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, refusal);
+    auto codec = makeCodec();
+    setAllFields(*codec);
+    const QString before = fields(*codec);
+    codec->doParseJsonData(body);
+    QCOMPARE(fields(*codec), before);
+    QVERIFY(codec->replyRefused());
+    QCOMPARE(mLog->linesStartingWith("request refused: "), QStringList{refusal});
+    QVERIFY(!mLog->contains("===> please check the string "));
+    QVERIFY(codec->doCreateGetItemsAttrJson().isNull());
+
+    // The next body is a request of its own.
+    codec->doParseJsonData(R"({"ctrl":"get","object":"items","value":["0x0101"]})");
+    QVERIFY(!codec->replyRefused());
+    QCOMPARE(codec->doCreateGetItemsAttrJson(),
+             QString(R"({"items":[{"groupattr":"","groupid":"","itemid":"0x0101","pageid":"","status":"off"}]})"));
 }
 
 // Under LeakSanitizer (the sanitizer build) any leak fails the run.

@@ -1,6 +1,6 @@
 // The look at outside JSON before Qt's parser: it must call a text
-// duplicated exactly when Qt's object keeps fewer keys than the text names.
-// Qt itself is the reference, on the
+// duplicated exactly when Qt's object keeps fewer keys than the text names,
+// and count values as Qt builds them. Qt itself is the reference, on the
 // platform the test runs on (a backslash before a byte over 0x7F reads
 // differently where char is unsigned).
 
@@ -38,6 +38,23 @@ QByteArray escaped(const QString &key)
     return text;
 }
 
+// Array elements and object members, as Qt holds them.
+int qtValues(const QJsonValue &value)
+{
+    int count = 0;
+    if (value.isArray()) {
+        for (const QJsonValue &element : value.toArray())
+            count += 1 + qtValues(element);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            count += 1 + qtValues(it.value());
+    }
+    return count;
+}
+
+const int kNoBound = 1 << 30;
+
 } // namespace
 
 class JsonGuardTest : public QObject
@@ -47,6 +64,8 @@ private slots:
     void everyShortKeyComparesAsQtReadsIt();
     void duplicatedExactlyWhenQtKeepsFewerKeys_data();
     void duplicatedExactlyWhenQtKeepsFewerKeys();
+    void valuesAreCountedAsQtBuildsThem_data();
+    void valuesAreCountedAsQtBuildsThem();
 };
 
 // For every key of one or two bytes (after an escape too) and every
@@ -97,7 +116,7 @@ void JsonGuardTest::everyShortKeyComparesAsQtReadsIt()
             const QByteArray twice = "{\"" + key + "\":[0],\"" + escaped(other) + "\":[1]}";
             const bool qtMerged = qtRead(twice).object().size() == 1;
             merged += qtMerged;
-            if ((JsonGuard::check(twice) == JsonGuard::Verdict::DuplicateKey) != qtMerged)
+            if ((JsonGuard::check(twice, kNoBound) == JsonGuard::Verdict::DuplicateKey) != qtMerged)
                 wrong << QString::fromLatin1(twice.toHex(' '));
         }
     }
@@ -153,8 +172,35 @@ void JsonGuardTest::duplicatedExactlyWhenQtKeepsFewerKeys()
                 objects << member.toObject();
         }
     }
-    const bool duplicated = JsonGuard::check(text) == JsonGuard::Verdict::DuplicateKey;
+    const bool duplicated = JsonGuard::check(text, kNoBound) == JsonGuard::Verdict::DuplicateKey;
     QCOMPARE(duplicated, kept < named);
+}
+
+void JsonGuardTest::valuesAreCountedAsQtBuildsThem_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty array") << QByteArray("[ ]");
+    QTest::newRow("one element") << QByteArray("[ 1 ]");
+    QTest::newRow("strings") << QByteArray(R"(["a", "b,c", "d\"],["])");
+    QTest::newRow("arrays of arrays") << QByteArray("[[],[[]],[[],[]]]");
+    QTest::newRow("object members") << QByteArray(R"({"a":1,"b:c":"d:e","f":{"g":[true,null]}})");
+    QTest::newRow("empty objects") << QByteArray(R"([{},{"a":{}}])");
+    QTest::newRow("request with ids")
+            << QByteArray(R"({"ctrl":"get","object":"items","value":["0x0101","0x0102"]})");
+    QTest::newRow("whitespace everywhere")
+            << QByteArray(" {\n\t\"a\" : [ 1 ,\r\n 2 ] , \"b\" : { } } ");
+}
+
+void JsonGuardTest::valuesAreCountedAsQtBuildsThem()
+{
+    QFETCH(QByteArray, text);
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    QVERIFY(!document.isNull());
+    const int values = qtValues(document.isArray() ? QJsonValue(document.array())
+                                                   : QJsonValue(document.object()));
+    QCOMPARE(JsonGuard::check(text, values), JsonGuard::Verdict::Accepted);
+    if (values > 0)
+        QCOMPARE(JsonGuard::check(text, values - 1), JsonGuard::Verdict::TooManyValues);
 }
 
 KELVARA_TEST_MAIN(JsonGuardTest)

@@ -377,6 +377,10 @@ void LanFrameTest::otherFramesSwitchNothing_data()
     QTest::newRow("get on the put command")
             << frame(0x0303, 3, requestPayload({}, R"({"ctrl":"get","object":"0x0102"})"));
     QTest::newRow("file block") << frame(0x0303, 2, put);
+    QTest::newRow("put with more values than a request holds")
+            << frame(0x0303, 3,
+                     requestPayload({}, R"({"ctrl":"put","object":"0x0102","status":"on","x":[)"
+                                                + QByteArray("0,").repeated(3000) + "0]}"));
 }
 
 void LanFrameTest::otherFramesSwitchNothing()

@@ -309,7 +309,10 @@ void MqttRequestTest::idListsPastTheBoundGetNoReply_data()
                        .arg(ComposeAndParseData::kMaxIdList);
     QTest::newRow("the bound's count of long ids") << ComposeAndParseData::kMaxIdList << 200 << "";
     QTest::newRow("few ids too long to answer") << 8 << 40000 << "reply of about ";
-    QTest::newRow("empty ids past the bound") << 340000 << 0 << "id list of 340000 ids";
+    QTest::newRow("empty ids past the bound")
+            << 340000 << 0
+            << QString("request refused: too many values (over %1)")
+                       .arg(ComposeAndParseData::kMaxBodyValues);
 }
 
 void MqttRequestTest::idListsPastTheBoundGetNoReply()

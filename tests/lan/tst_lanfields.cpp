@@ -1,0 +1,144 @@
+// The bounds of a LAN request, end to end: a real client on loopback sends
+// frames to the panel's service, whose sessions refuse a body with more
+// values than a request holds before Qt's parser builds them.
+
+#include "busrig.h"
+#include "core/changeitemstate.h"
+#include "devices/shareprovider.h"
+#include "lanclient.h"
+#include "lanfixture.h"
+#include "logcapture.h"
+#include "network/composeandparsedata.h"
+#include "network/netengine.h"
+#include "tempworkdir.h"
+#include "testmain.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const int kLight = 8;
+
+const char kGetBody[] =
+    R"({"items":[{"groupattr":"","groupid":"","itemid":"0x0101","pageid":"","status":"off"}]})";
+
+QJsonObject getRequest()
+{
+    return QJsonObject{{"ctrl", "get"}, {"object", "items"}, {"value", QJsonArray{"0x0101"}}};
+}
+
+QString tooManyValues()
+{
+    return QStringLiteral("request refused: too many values (over %1)")
+            .arg(ComposeAndParseData::kMaxBodyValues);
+}
+
+} // namespace
+
+class LanFieldsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void bodiesWithMoreValuesThanARequestAreRefused_data();
+    void bodiesWithMoreValuesThanARequestAreRefused();
+
+private:
+    // The session goes on: a plain get is answered.
+    void checkSessionAnswers(LanClient &client);
+    // The event loop turns meanwhile: new clients are placed from it.
+    bool waitForLines(const QString &prefix, int count, int timeoutMs = 20000) const
+    {
+        return QTest::qWaitFor(
+                [&] { return mLog->linesStartingWith(prefix).size() >= count; },
+                scaledWait(timeoutMs));
+    }
+
+    TempWorkDir mDir;
+    BusPeer mPeer;
+    std::unique_ptr<LogCapture> mLog;
+    std::unique_ptr<ChangeItemState> mItems;
+    std::unique_ptr<LanService> mLan;
+};
+
+void LanFieldsTest::initTestCase()
+{
+    mLog = std::make_unique<LogCapture>();
+    QVERIFY(mPeer.isValid());
+    setPannelDeviceID(0x01);
+    mItems = std::make_unique<ChangeItemState>();
+    mItems->InitDeviceClass("hall", 1, "hall", 1, "0x0101", "", kLight, "relay:0x05;index:0x01");
+    mItems->InitDeviceClass("porch", 2, "door", 1, "0x0103", "", kLight, "relay:0x06;index:0x01");
+    mItems->CreateDevicesClass();
+    QVERIFY(startBusOn(mPeer));
+}
+
+void LanFieldsTest::init()
+{
+    QTRY_VERIFY(!comManager::GetInstance()->ReadSendData().has_value());
+    clearRelayTable();
+    mItems->InitItemLocalState(1, "0x0101", 0, kLight);
+    mItems->InitItemLocalState(1, "0x0103", 0, kLight);
+    mLan = std::make_unique<LanService>(mDir.path());
+    QVERIFY(mLan->port() != 0);
+    mPeer.clear();
+    mLog->clear();
+}
+
+void LanFieldsTest::cleanup()
+{
+    mLan.reset();
+}
+
+void LanFieldsTest::checkSessionAnswers(LanClient &client)
+{
+    QVERIFY(client.send(LanClient::jsonFrame(0x0301, getRequest())));
+    const auto reply = client.readFrame();
+    QVERIFY(reply.has_value());
+    QCOMPARE(reply->command, 0x0301);
+    const auto message = LanClient::decodeIot(reply->payload);
+    QVERIFY(message.has_value());
+    QCOMPARE(message->body, QString(kGetBody));
+}
+
+void LanFieldsTest::bodiesWithMoreValuesThanARequestAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("times");
+
+    // Each but the first holds a get that is answered on its own.
+    const QByteArray get = R"("ctrl":"get","object":"items","value":["0x0101"])";
+    QTest::newRow("ten gets of 340,000 empty ids")
+            << R"({"ctrl":"get","object":"items","value":[)" + QByteArray("\"\",").repeated(339990)
+                       + "\"\"]}"
+            << 10;
+    QTest::newRow("a megabyte of empty arrays")
+            << "[{" + get + "}," + QByteArray("[],").repeated(333000) + "[]]" << 3;
+    QByteArray keys;
+    for (int i = 0; i < 85000; ++i)
+        keys += ",\"k" + QByteArray::number(i) + "\":0";
+    QTest::newRow("85,000 distinct keys") << "{" + get + keys + "}" << 3;
+}
+
+void LanFieldsTest::bodiesWithMoreValuesThanARequestAreRefused()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, times);
+    LanClient client(mLan->port());
+    for (int i = 1; i <= times; ++i) {
+        QVERIFY(client.send(LanClient::frame(0x0301, 1, body)));
+        QVERIFY(waitForLines(tooManyValues(), i));
+    }
+    QVERIFY(client.staysSilent(300));
+    QCOMPARE(mLog->linesStartingWith("request refused: ").size(), times);
+    checkSessionAnswers(client);
+}
+
+KELVARA_TEST_MAIN(LanFieldsTest)
+#include "tst_lanfields.moc"
