@@ -46,6 +46,12 @@ const char kCtrlReported[] = "reported";
 const char *const kValueTypeNames[] = {"DOUBLE", "FLOAT", "INT64", "INT32",
                                        "BOOL",   "STRING", "BYTES"};
 
+// The request texts that a session keeps, bounded by kMaxFieldChars.
+const char *const kRequestTextKeys[] = {"Status",   "ctrl",       "object",   "status",
+                                        "theme",    "date",       "start_time", "end_time",
+                                        "link_man", "code"};
+const char kRequestKey[] = "request";
+
 // The bytes before the first NUL, all of them when there is none.
 QByteArray upToNul(const QByteArray &data)
 {
@@ -250,6 +256,8 @@ void ComposeAndParseData::doParseJsonData(const QByteArray &data)
         qDebug().noquote() << "===> please check the string ";
         return;
     }
+    if (!requestTextsFit(document))
+        return;
     if (document.isArray()) {
         for (const QJsonValue &element : document.array()) {
             if (element.isObject())
@@ -258,6 +266,38 @@ void ComposeAndParseData::doParseJsonData(const QByteArray &data)
     } else if (document.isObject()) {
         doParseJsonObjectData(document.object());
     }
+}
+
+bool ComposeAndParseData::requestTextsFit(const QJsonDocument &document)
+{
+    QList<QJsonObject> objects;
+    if (document.isObject()) {
+        objects.append(document.object());
+    } else {
+        for (const QJsonValue &element : document.array()) {
+            if (element.isObject())
+                objects.append(element.toObject());
+        }
+    }
+    // "request" objects nest as deep as the body does.
+    for (int i = 0; i < objects.size(); ++i) {
+        const QJsonObject object = objects.at(i);
+        for (const char *key : kRequestTextKeys) {
+            const int length = object.value(QLatin1String(key)).toString().size();
+            if (length > kMaxFieldChars) {
+                qDebug().noquote() << QStringLiteral("request refused: \"%1\" of %2 characters (over %3)")
+                                              .arg(QLatin1String(key))
+                                              .arg(length)
+                                              .arg(kMaxFieldChars);
+                m_bodyRefused = true;
+                return false;
+            }
+        }
+        const QJsonValue request = object.value(QLatin1String(kRequestKey));
+        if (request.isObject())
+            objects.append(request.toObject());
+    }
+    return true;
 }
 
 void ComposeAndParseData::doParseJsonObjectData(const QJsonObject &object)
@@ -277,7 +317,7 @@ void ComposeAndParseData::doParseJsonObjectData(const QJsonObject &object)
     takeInt("Blocknum", m_blockNum);
     takeInt("Blocksize", blockSize);
     takeString("Status", m_blockStatus);
-    const QLatin1String requestKey("request");
+    const QLatin1String requestKey(kRequestKey);
     if (object.contains(requestKey)) {
         const QJsonValue request = object.value(requestKey);
         if (request.isObject())
@@ -617,7 +657,20 @@ void ComposeAndParseData::setDataParserStatus(int status)
         qDebug().noquote() << QStringLiteral("lan parser state %1 ignored").arg(status);
         return;
     }
+    if (status == kStateSearching && m_dataParserStatus == kStateFrameComplete)
+        releaseFrame();
     m_dataParserStatus = status;
+}
+
+void ComposeAndParseData::releaseFrame()
+{
+    // A session lives as long as its client: of a handled frame it keeps
+    // only the request fields, not up to a megabyte of payload, its
+    // metrics or the reply.
+    m_framePayload = QByteArray();
+    m_metricHash = QHash<QString, com_iotMetric>();
+    m_metricList = QList<com_iotMetric>();
+    m_replyPayload = QByteArray();
 }
 
 void ComposeAndParseData::resetDataParser()

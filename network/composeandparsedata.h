@@ -18,14 +18,16 @@
 // worker keeps one for its whole life (doParseTCPDataForByte until the state
 // is kFrameComplete, doReplyTCPRequest, the reply builders, then
 // setDataParserStatus(0)). The JSON request fields below keep their values
-// from one message to the next until a message carries the key again; the
-// metric table holds the metrics of the last decoded IotPayload only.
+// from one message to the next until a message carries the key again, each
+// at most kMaxFieldChars long; the metric table holds the metrics of the last
+// decoded IotPayload only. Once the owner has handled a frame, its payload,
+// metrics and reply are let go: a session keeps only the request fields.
 //
 // Request bounds: a body whose JSON holds more values than a request (see
-// kMaxBodyValues) refuses its request: no field changes, nothing is carried
-// out, there is no reply, and one line says why. An id list over kMaxIdList
-// ids, or one whose reply would pass kMaxReplyBytes, is refused the same way
-// when the reply is built.
+// kMaxBodyValues) or a request text longer than kMaxFieldChars refuses its
+// request: no field changes, nothing is carried out, there is no reply, and
+// one line says why. An id list over kMaxIdList ids, or one whose reply would
+// pass kMaxReplyBytes, is refused the same way when the reply is built.
 //
 // Threads: an object is used by one thread at a time and takes no lock. The
 // item queries run on the calling thread; the switch of a LAN put request
@@ -37,6 +39,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -83,6 +86,11 @@ public:
     // The values of one JSON body (array elements and object members): an
     // id list of kMaxIdList ids and as many again for the rest of a request.
     static constexpr int kMaxBodyValues = 2 * kMaxIdList;
+    // A request text ("ctrl", "object", "status", "Status" and a meeting's
+    // "theme", "date", "start_time", "end_time", "link_man", "code"), in
+    // UTF-16 units: far above any meeting theme, in Chinese or not, any date,
+    // code or item id.
+    static constexpr int kMaxFieldChars = 1024;
 
     // IotPayload value types, as the schema numbers them.
     static constexpr int kValueTypeString = 5;
@@ -174,7 +182,8 @@ public:
     // a complete frame waits for the owner.
     QByteArray doParseTCPDataForByte(const QByteArray &chunk);
     int getDataParserStatus() const { return m_dataParserStatus; }
-    // The owner sets 0 once it has handled a complete frame.
+    // The owner sets 0 once it has handled a complete frame, which lets go
+    // of the frame's payload, metrics and reply.
     void setDataParserStatus(int status);
     // Forgets any frame begun: for a new client, and when the client leaves.
     void resetDataParser();
@@ -217,6 +226,10 @@ public:
 private:
     // A new message: no refusal yet.
     void beginMessage();
+    // Whether every request text of the document fits kMaxFieldChars
+    // (logged, and the request refused, when not).
+    bool requestTextsFit(const QJsonDocument &document);
+    void releaseFrame();
     QString itemStatusText(int state) const;
     QString requestReplyTopic() const;
     QString jsonReply(const QJsonArray &items) const;

@@ -476,7 +476,7 @@ void IotPayloadTest::bodiesWithoutDuplicatesKeepTheirMeaning_data()
             << QByteArray(R"({"ctrl":"get","value":)" + deep + "}")
             << "7 | 9 | 1 | get | 0x0909 | " + QString(deep) + " | off" + rest;
 
-    // Everything a request holds: an id list at its bound.
+    // Everything a request holds: an id list at its bound, texts at theirs.
     QStringList ids;
     for (int i = 0; ids.size() < ComposeAndParseData::kMaxBodyValues - 2; ++i)
         ids << QString::number(i);
@@ -485,6 +485,20 @@ void IotPayloadTest::bodiesWithoutDuplicatesKeepTheirMeaning_data()
     QTest::newRow("as many values as a request holds")
             << QByteArray(R"({"ctrl":"get","value":)" + list + "}")
             << "7 | 9 | 1 | get | 0x0909 | " + QString(list) + " | off" + rest;
+    const QString full(ComposeAndParseData::kMaxFieldChars, QChar(0x4F1A));
+    QJsonObject texts;
+    QStringList expected{"7", "9"};
+    for (const char *key : {"Status", "ctrl", "object", "value", "status", "theme", "date",
+                            "start_time", "end_time", "link_man", "code"}) {
+        if (QLatin1String(key) == QLatin1String("value")) {
+            expected << "[\"0x0909\"]";
+            continue;
+        }
+        texts.insert(QLatin1String(key), full);
+        expected << full;
+    }
+    QTest::newRow("every text as long as a request's")
+            << QJsonDocument(QJsonObject{{"request", texts}}).toJson() << expected.join(" | ");
 }
 
 void IotPayloadTest::bodiesWithoutDuplicatesKeepTheirMeaning()
@@ -522,6 +536,26 @@ void IotPayloadTest::bodiesOverTheRequestBoundsAreRefused_data()
         ids += (i ? "," : "") + QByteArray::number(i);
     QTest::newRow("one value more than a request holds")
             << R"({"ctrl":"get","value":[)" + ids + "]}" << tooMany;
+
+    const QString over(ComposeAndParseData::kMaxFieldChars + 1, QChar(0x4F1A));
+    const QString longText = QStringLiteral("request refused: \"%1\" of %2 characters (over %3)");
+    for (const char *key : {"Status", "ctrl", "object", "status", "theme", "date", "start_time",
+                            "end_time", "link_man", "code"}) {
+        QJsonObject body{{"ctrl", "get"}, {"object", "items"}, {"value", QJsonArray{"0x0101"}}};
+        body.insert(QLatin1String(key), over);
+        QTest::newRow(key) << QJsonDocument(body).toJson()
+                           << longText.arg(QLatin1String(key))
+                                      .arg(over.size())
+                                      .arg(ComposeAndParseData::kMaxFieldChars);
+    }
+    QTest::newRow("inside request")
+            << QJsonDocument(QJsonObject{{"ctrl", "get"}, {"request", QJsonObject{{"date", over}}}})
+                       .toJson()
+            << longText.arg("date").arg(over.size()).arg(ComposeAndParseData::kMaxFieldChars);
+    QTest::newRow("in the second object of an array")
+            << QJsonDocument(QJsonArray{QJsonObject{{"ctrl", "get"}}, QJsonObject{{"code", over}}})
+                       .toJson()
+            << longText.arg("code").arg(over.size()).arg(ComposeAndParseData::kMaxFieldChars);
 }
 
 // Nothing of such a request is kept or answered; one line says why.

@@ -74,6 +74,7 @@ private slots:
     void readerTakesLengthsZeroAndOne_data();
     void readerTakesLengthsZeroAndOne();
     void resetForgetsAFrameBegun();
+    void handledFrameLeavesOnlyTheRequestFields();
 
     void jsonFrameSetsTheRequestFields();
     void iotPayloadFrameSetsMetricsAndFields();
@@ -316,6 +317,31 @@ void LanFrameTest::resetForgetsAFrameBegun()
     QCOMPARE(frameSeen(*c.codec), QString("cmd 0309 type 1 len 4 payload 7B 7D 00 06"));
 }
 
+// A session lives as long as its client, and a frame may be a megabyte.
+void LanFrameTest::handledFrameLeavesOnlyTheRequestFields()
+{
+    TableCodec c = makeCodec();
+    const QByteArray payload =
+            requestPayload({{"request.id", QString(1000, 'r')}},
+                           R"({"ctrl":"put","object":"0x0102","status":"on","theme":"Plan")"
+                                   + QByteArray(",\"pad\":\"") + QByteArray(100000, 'p') + "\"}");
+    QVERIFY(c.codec->doParseTCPDataForByte(frame(0x0303, 3, payload)).isEmpty());
+    c.codec->doReplyTCPRequest();
+    c.codec->m_itemId = c.codec->m_object;
+    c.codec->m_object = "items";
+    const QByteArray reply = c.codec->doGetProTobufData(c.codec->doCreateGetItemsAttrJson());
+    QCOMPARE(decodePayload(reply).metrics, QStringList{"status|STRING|on"});
+    QCOMPARE(c.codec->frameBody(), payload);
+    QCOMPARE(c.codec->metrics().size(), 1);
+
+    c.codec->setDataParserStatus(0);
+    QVERIFY(c.codec->framePayload().isEmpty());
+    QVERIFY(c.codec->metrics().isEmpty());
+    QVERIFY(c.codec->replyPayload().isEmpty());
+    QCOMPARE(QStringList({c.codec->m_ctrl, c.codec->m_itemId, c.codec->m_status, c.codec->m_theme}),
+             QStringList({"put", "0x0102", "on", "Plan"}));
+}
+
 void LanFrameTest::jsonFrameSetsTheRequestFields()
 {
     TableCodec c = makeCodec();
@@ -377,6 +403,11 @@ void LanFrameTest::otherFramesSwitchNothing_data()
     QTest::newRow("get on the put command")
             << frame(0x0303, 3, requestPayload({}, R"({"ctrl":"get","object":"0x0102"})"));
     QTest::newRow("file block") << frame(0x0303, 2, put);
+    const QByteArray theme(ComposeAndParseData::kMaxFieldChars + 1, 't');
+    QTest::newRow("put with a text over the bound")
+            << frame(0x0303, 3,
+                     requestPayload({}, R"({"ctrl":"put","object":"0x0102","status":"on","theme":")"
+                                                + theme + "\"}"));
     QTest::newRow("put with more values than a request holds")
             << frame(0x0303, 3,
                      requestPayload({}, R"({"ctrl":"put","object":"0x0102","status":"on","x":[)"

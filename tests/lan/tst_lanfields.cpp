@@ -1,6 +1,7 @@
 // The bounds of a LAN request, end to end: a real client on loopback sends
-// frames to the panel's service, whose sessions refuse a body with more
-// values than a request holds before Qt's parser builds them.
+// frames to the panel's service, whose sessions keep each request text only
+// as long as a request needs and refuse a body with more values than a
+// request holds before Qt's parser builds them.
 
 #include "busrig.h"
 #include "core/changeitemstate.h"
@@ -21,6 +22,7 @@
 namespace {
 
 const int kLight = 8;
+const QChar kHan(0x4F1A);
 
 const char kGetBody[] =
     R"({"items":[{"groupattr":"","groupid":"","itemid":"0x0101","pageid":"","status":"off"}]})";
@@ -30,11 +32,26 @@ QJsonObject getRequest()
     return QJsonObject{{"ctrl", "get"}, {"object", "items"}, {"value", QJsonArray{"0x0101"}}};
 }
 
+QString overTheBound()
+{
+    return QString(ComposeAndParseData::kMaxFieldChars + 1, kHan);
+}
+
+QString refusedText(const QString &key)
+{
+    return QStringLiteral("request refused: \"%1\" of %2 characters (over %3)")
+            .arg(key)
+            .arg(ComposeAndParseData::kMaxFieldChars + 1)
+            .arg(ComposeAndParseData::kMaxFieldChars);
+}
+
 QString tooManyValues()
 {
     return QStringLiteral("request refused: too many values (over %1)")
             .arg(ComposeAndParseData::kMaxBodyValues);
 }
+
+using Meeting = QList<QVariant>;
 
 } // namespace
 
@@ -46,6 +63,9 @@ private slots:
     void init();
     void cleanup();
 
+    void putWithATextOverTheBoundIsRefused_data();
+    void putWithATextOverTheBoundIsRefused();
+    void meetingOverTheBoundIsNotHandedOnAndTheLastOneStays();
     void bodiesWithMoreValuesThanARequestAreRefused_data();
     void bodiesWithMoreValuesThanARequestAreRefused();
 
@@ -105,6 +125,70 @@ void LanFieldsTest::checkSessionAnswers(LanClient &client)
     const auto message = LanClient::decodeIot(reply->payload);
     QVERIFY(message.has_value());
     QCOMPARE(message->body, QString(kGetBody));
+}
+
+void LanFieldsTest::putWithATextOverTheBoundIsRefused_data()
+{
+    QTest::addColumn<QJsonObject>("request");
+    QTest::addColumn<QString>("refusal");
+    const QJsonObject put{{"ctrl", "put"}, {"object", "0x0103"}, {"status", "on"}};
+    for (const char *key : {"Status", "ctrl", "object", "status", "theme", "date", "start_time",
+                            "end_time", "link_man", "code"}) {
+        QJsonObject request = put;
+        request.insert(QLatin1String(key), overTheBound());
+        QTest::newRow(key) << request << refusedText(QLatin1String(key));
+    }
+    QJsonObject nested = put;
+    nested.insert("request", QJsonObject{{"link_man", overTheBound()}});
+    QTest::newRow("inside request") << nested << refusedText("link_man");
+}
+
+// Not carried out, not answered, and not kept for the frames after it.
+void LanFieldsTest::putWithATextOverTheBoundIsRefused()
+{
+    QFETCH(QJsonObject, request);
+    QFETCH(QString, refusal);
+    LanClient client(mLan->port());
+    QVERIFY(client.send(LanClient::iotFrame(0x0303, request)));
+    QVERIFY(waitForLines("request refused: ", 1));
+    QVERIFY(client.staysSilent(300));
+    QCOMPARE(mLog->linesStartingWith("request refused: "), QStringList{refusal});
+    QCOMPARE(mItems->GetItemLocalState(1, "0x0103"), 0);
+    QVERIFY(mPeer.frames().isEmpty());
+    checkSessionAnswers(client);
+}
+
+void LanFieldsTest::meetingOverTheBoundIsNotHandedOnAndTheLastOneStays()
+{
+    QObject here;
+    QList<Meeting> heard;
+    for (DataSendRunning *worker : mLan->engine()->sessionWorkers()) {
+        connect(worker, &DataSendRunning::onAddMeetingSig, &here,
+                [&heard](const QString &theme, const QString &date, const QString &start,
+                         const QString &end, const QString &linkMan, const QString &code) {
+                    heard << Meeting{theme, date, start, end, linkMan, code};
+                });
+    }
+    LanClient client(mLan->port());
+    // Every text as long as a request's may be.
+    const QString full(ComposeAndParseData::kMaxFieldChars, kHan);
+    const QJsonObject meeting{{"theme", full},      {"date", full},     {"start_time", full},
+                              {"end_time", full},   {"link_man", full}, {"code", full}};
+    QVERIFY(client.send(LanClient::jsonFrame(0x0130, meeting)));
+    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 1, 10000);
+    const Meeting booked{full, full, full, full, full, full};
+    QCOMPARE(heard.at(0), booked);
+
+    QJsonObject longer = meeting;
+    longer.insert("theme", overTheBound());
+    QVERIFY(client.send(LanClient::jsonFrame(0x0130, longer)));
+    // A meeting frame without texts hands on the ones the session keeps.
+    QVERIFY(client.send(LanClient::jsonFrame(0x0130, QJsonObject{})));
+    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 2, 10000);
+    QCOMPARE(heard.at(1), booked);
+    QCOMPARE(mLog->linesStartingWith("request refused: "), QStringList{refusedText("theme")});
+    QVERIFY(client.staysSilent(200));
+    QCOMPARE(heard.size(), 2);
 }
 
 void LanFieldsTest::bodiesWithMoreValuesThanARequestAreRefused_data()
