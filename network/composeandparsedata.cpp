@@ -52,6 +52,14 @@ const char *const kRequestTextKeys[] = {"Status",   "ctrl",       "object",   "s
                                         "link_man", "code"};
 const char kRequestKey[] = "request";
 
+// The bytes a text takes in a reply's JSON: Qt's escapes, in UTF-8.
+qint64 jsonTextBytes(const QString &text)
+{
+    const int quotesAndBrackets = 4; // ["..."]
+    return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).size()
+        - quotesAndBrackets;
+}
+
 // The bytes before the first NUL, all of them when there is none.
 QByteArray upToNul(const QByteArray &data)
 {
@@ -472,8 +480,9 @@ void ComposeAndParseData::doSetWorkForSwitchsRequest(const QString &id)
 
 bool ComposeAndParseData::idListFits(const QString &pageid)
 {
-    // Every item of a reply costs its id twice (a metric and a JSON object),
-    // the page id, and about this much of names and punctuation.
+    // Every item of a reply costs its id twice (a metric in UTF-8 and a JSON
+    // object with Qt's escapes, where a control character takes six bytes),
+    // the page id as JSON, and about this much of names and punctuation.
     const qint64 itemOverhead = 100;
     m_listRefused = false;
     if (m_valueList.size() > kMaxIdList) {
@@ -484,9 +493,12 @@ bool ComposeAndParseData::idListFits(const QString &pageid)
         forgetIdList();
         return false;
     }
+    const qint64 pageBytes = jsonTextBytes(pageid);
     qint64 bytes = 0;
-    for (const QJsonValue &element : qAsConst(m_valueList))
-        bytes += itemOverhead + pageid.size() + 2 * qint64(element.toString().size());
+    for (const QJsonValue &element : qAsConst(m_valueList)) {
+        const QString id = element.toString();
+        bytes += itemOverhead + pageBytes + id.toUtf8().size() + jsonTextBytes(id);
+    }
     if (bytes > kMaxReplyBytes) {
         qDebug().noquote() << QStringLiteral("reply of about %1 bytes over %2, no reply")
                                       .arg(bytes)

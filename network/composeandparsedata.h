@@ -77,10 +77,10 @@ public:
     static constexpr int kStateCollecting = 9;
     static constexpr int kStateFrameComplete = 10;
 
-    // Id lists: no panel has more items than this, and no reply to a list
-    // comes near this many bytes. A longer list, or one whose reply would
-    // pass the budget, gets no reply and one log line, before any of the
-    // reply is built; the list is not kept.
+    // Id lists: no panel has more items than this. A longer list, or one
+    // whose reply would pass the budget (its bytes as sent: UTF-8, with the
+    // JSON escapes), gets no reply and one log line, before any of the reply
+    // is built; the list is not kept.
     static constexpr int kMaxIdList = 1024;
     static constexpr qint64 kMaxReplyBytes = 512 * 1024;
     // The values of one JSON body (array elements and object members): an

@@ -294,35 +294,50 @@ void MqttRequestTest::undecodableRequestIsStillAnswered()
 }
 
 // The MQTT page request and the LAN get alike: a list no panel has, or one
-// whose reply would be huge, is refused before any reply is built.
+// whose reply would pass the budget in bytes as sent, is refused before any
+// reply is built.
 void MqttRequestTest::idListsPastTheBoundGetNoReply_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("idLength");
+    QTest::addColumn<int>("fill"); // the character that pads each id
     QTest::addColumn<QString>("refusal"); // empty: answered
 
-    QTest::newRow("as many ids as the bound") << ComposeAndParseData::kMaxIdList << 6 << "";
+    const int x = 'x';
+    const int cjk = 0x4F1A;
+    QTest::newRow("as many ids as the bound") << ComposeAndParseData::kMaxIdList << 6 << x << "";
     QTest::newRow("one id past the bound")
-            << ComposeAndParseData::kMaxIdList + 1 << 6
+            << ComposeAndParseData::kMaxIdList + 1 << 6 << x
             << QString("id list of %1 ids over %2, no reply")
                        .arg(ComposeAndParseData::kMaxIdList + 1)
                        .arg(ComposeAndParseData::kMaxIdList);
-    QTest::newRow("the bound's count of long ids") << ComposeAndParseData::kMaxIdList << 200 << "";
-    QTest::newRow("few ids too long to answer") << 8 << 40000 << "reply of about ";
+    QTest::newRow("the bound's count of long ids")
+            << ComposeAndParseData::kMaxIdList << 200 << x << "";
+    QTest::newRow("few ids too long to answer") << 8 << 40000 << x << "reply of about ";
     QTest::newRow("empty ids past the bound")
-            << 340000 << 0
+            << 340000 << 0 << x
             << QString("request refused: too many values (over %1)")
                        .arg(ComposeAndParseData::kMaxBodyValues);
+    // Three bytes a character in UTF-8; a control character takes six in
+    // the reply's JSON (\u0001), though Qt reads it raw.
+    QTest::newRow("the bound's count of Chinese ids")
+            << ComposeAndParseData::kMaxIdList << 40 << cjk << "";
+    QTest::newRow("Chinese ids too long to answer")
+            << ComposeAndParseData::kMaxIdList << 205 << cjk << "reply of about ";
+    QTest::newRow("control characters too long to answer")
+            << ComposeAndParseData::kMaxIdList << 206 << 0x01 << "reply of about ";
 }
 
 void MqttRequestTest::idListsPastTheBoundGetNoReply()
 {
     QFETCH(int, count);
     QFETCH(int, idLength);
+    QFETCH(int, fill);
     QFETCH(QString, refusal);
     QByteArray ids;
     for (int i = 0; i < count; ++i) {
-        const QByteArray id = QByteArray::number(i).rightJustified(idLength, 'x', true);
+        const QByteArray id =
+                QString::number(i).rightJustified(idLength, QChar(fill), true).toUtf8();
         ids += (i ? ",\"" : "\"") + id + "\"";
     }
     const QByteArray body = R"({"ctrl":"get","object":"items","value":[)" + ids + "]}";
@@ -341,6 +356,8 @@ void MqttRequestTest::idListsPastTheBoundGetNoReply()
         QCOMPARE(QJsonDocument::fromJson(json.toUtf8()).object().value("items").toArray().size(),
                  count);
         QVERIFY(decodePayload(lanPayload).hasBody);
+        QVERIFY(mqtt.codec->replyPayload().size() <= ComposeAndParseData::kMaxReplyBytes);
+        QVERIFY(lanPayload.size() <= ComposeAndParseData::kMaxReplyBytes);
     } else {
         QVERIFY(mqtt.codec->replyTopic().isEmpty());
         QVERIFY(mqtt.codec->replyPayload().isEmpty());

@@ -1,7 +1,8 @@
 // The bounds of a LAN request, end to end: a real client on loopback sends
 // frames to the panel's service, whose sessions keep each request text only
-// as long as a request needs and refuse a body with more values than a
-// request holds before Qt's parser builds them.
+// as long as a request needs, refuse a body with more values than a request
+// holds before Qt's parser builds them, and answer no id list whose reply
+// would pass the budget in bytes as sent.
 
 #include "busrig.h"
 #include "core/changeitemstate.h"
@@ -68,6 +69,8 @@ private slots:
     void meetingOverTheBoundIsNotHandedOnAndTheLastOneStays();
     void bodiesWithMoreValuesThanARequestAreRefused_data();
     void bodiesWithMoreValuesThanARequestAreRefused();
+    void getWhoseReplyWouldPassTheBudgetIsNotAnswered_data();
+    void getWhoseReplyWouldPassTheBudgetIsNotAnswered();
 
 private:
     // The session goes on: a plain get is answered.
@@ -221,6 +224,46 @@ void LanFieldsTest::bodiesWithMoreValuesThanARequestAreRefused()
     }
     QVERIFY(client.staysSilent(300));
     QCOMPARE(mLog->linesStartingWith("request refused: ").size(), times);
+    checkSessionAnswers(client);
+}
+
+void LanFieldsTest::getWhoseReplyWouldPassTheBudgetIsNotAnswered_data()
+{
+    QTest::addColumn<int>("idLength");
+    QTest::addColumn<int>("fill"); // the character that pads each id
+    QTest::addColumn<bool>("answered");
+    // A reply holds three bytes a character in UTF-8, and six for a control
+    // character (\u0001), which the request may carry raw.
+    QTest::newRow("Chinese ids within the budget") << 40 << int(kHan.unicode()) << true;
+    QTest::newRow("Chinese ids past the budget") << 206 << int(kHan.unicode()) << false;
+    QTest::newRow("control characters past the budget") << 206 << 0x01 << false;
+}
+
+void LanFieldsTest::getWhoseReplyWouldPassTheBudgetIsNotAnswered()
+{
+    QFETCH(int, idLength);
+    QFETCH(int, fill);
+    QFETCH(bool, answered);
+    QByteArray ids;
+    for (int i = 0; i < ComposeAndParseData::kMaxIdList; ++i) {
+        ids += (i ? ",\"" : "\"")
+                + QString::number(i).rightJustified(idLength, QChar(fill), true).toUtf8() + "\"";
+    }
+    LanClient client(mLan->port());
+    QVERIFY(client.send(
+            LanClient::frame(0x0301, 1, R"({"ctrl":"get","object":"items","value":[)" + ids + "]}")));
+    if (answered) {
+        const auto reply = client.readFrame(20000);
+        QVERIFY(reply.has_value());
+        QVERIFY(reply->payload.size() <= ComposeAndParseData::kMaxReplyBytes);
+        const auto message = LanClient::decodeIot(reply->payload);
+        QVERIFY(message.has_value());
+        QCOMPARE(LanClient::json(message->body.toUtf8()).value("items").toArray().size(),
+                 ComposeAndParseData::kMaxIdList);
+    } else {
+        QVERIFY(waitForLines("reply of about ", 1));
+        QVERIFY(client.staysSilent(300));
+    }
     checkSessionAnswers(client);
 }
 
