@@ -8,7 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <QPair>
 #include <QReadLocker>
+#include <QSet>
 #include <QWriteLocker>
 
 #include <algorithm>
@@ -18,6 +20,13 @@ namespace {
 
 const char kBlockOk[] = "0";
 const char kBlockFailed[] = "1";
+const char kReadFailed[] = "read file data NULL";
+
+// A block asked for again: its frame's command and its index.
+qint64 resendKey(int command, int index)
+{
+    return (qint64(command) << 32) | quint32(index);
+}
 
 bool isFrame(const QByteArray &bytes)
 {
@@ -58,12 +67,15 @@ struct DataSendRunning::Session
 
     // Guarded by queueLock.
     QList<mitem> queue;
-    qint64 unparsed = 0; // received bytes waiting in the queue
+    qint64 unparsed = 0;     // received bytes waiting in the queue
+    qint64 queuedBlocks = 0; // bytes of block frames waiting in the queue
     bool closed = false;
 
     // Bytes of frames handed to the transfer thread that have not reached
     // the socket yet.
     std::atomic<qint64> unsent{0};
+    // A transfer is queuing its blocks.
+    std::atomic<bool> downloading{false};
 
     // The worker's loop only, once the session is in the list.
     ComposeAndParseData *ParseData = nullptr;
@@ -72,6 +84,11 @@ struct DataSendRunning::Session
     int blockIndex = 0;
     int readFailures = 0;
     std::unique_ptr<FileServer> mFileServer;
+    bool readingPaused = false;
+    // Blocks asked for again that wait for room below the low mark: block
+    // command and index, in the order asked, each at most once.
+    QList<QPair<int, int>> resends;
+    QSet<qint64> resendKeys;
 };
 
 DataSendRunning::DataSendRunning()
@@ -166,6 +183,7 @@ void DataSendRunning::doClientDisconnected(QObject *client, qulonglong)
         if (const SessionPtr session = mClients.take(client)) {
             session->closed = true;
             session->queue.clear();
+            session->queuedBlocks = 0;
         }
     }
     qDebug() << "doClientDisconnected:done";
@@ -182,6 +200,14 @@ void DataSendRunning::doDataTransferred(QObject *client, qlonglong written, qulo
         session->unsent -= written;
     }
     wake();
+}
+
+bool DataSendRunning::clientBusy(QObject *client)
+{
+    QReadLocker locker(&queueLock);
+    const SessionPtr session = mClients.value(client);
+    return session
+        && (session->downloading.load() || session->queuedBlocks > 0 || session->unsent.load() > 0);
 }
 
 // ---- GUI thread side ----
@@ -275,6 +301,8 @@ void DataSendRunning::release(const SessionPtr &session)
 {
     endTransfer(session);
     session->mFileServer.reset();
+    session->resends.clear();
+    session->resendKeys.clear();
     if (session->ParseData != nullptr) {
         // Belongs to the transfer thread, which deletes it.
         session->ParseData->deleteLater();
@@ -282,33 +310,38 @@ void DataSendRunning::release(const SessionPtr &session)
     }
 }
 
-// One turn of one session: at most one queue item handled (a run of block
-// frames counting as one) and one turn's blocks queued. True when something
-// was done.
+// One turn of one session: one frame of its input handled, or one queued
+// item sent (a run of block frames counting as one), and one turn's blocks
+// queued. True when something was done.
 bool DataSendRunning::serveTurn(const SessionPtr &session)
 {
     mitem item;
     bool haveItem = false;
+    // Replies the client has not taken hold its next frames back.
+    const bool held = session->unsent.load() >= mSettings.replyHighMarkBytes;
     {
         QWriteLocker locker(&queueLock);
         if (session->closed)
             return false;
-        if (!session->queue.isEmpty()) {
+        if (!session->queue.isEmpty() && !(held && session->queue.first().isReceived == 1)) {
             item = session->queue.takeFirst();
             haveItem = true;
-            if (item.isReceived == 1)
-                session->unparsed -= item.data.size();
+            if (item.fileBlock)
+                session->queuedBlocks -= item.data.size();
             // Block frames next to each other leave in one write.
             for (int n = 1; item.fileBlock && n < mSettings.blocksPerWrite
                  && !session->queue.isEmpty() && session->queue.first().fileBlock;
                  ++n) {
-                item.data += session->queue.takeFirst().data;
+                const QByteArray next = session->queue.takeFirst().data;
+                session->queuedBlocks -= next.size();
+                item.data += next;
             }
         }
     }
+    pauseReading(session, held);
     if (haveItem) {
         if (item.isReceived == 1)
-            PressRecvData(session, item.data);
+            PressRecvData(session, item);
         else
             sendFrame(session, item.data, item.fileBlock);
     }
@@ -316,28 +349,47 @@ bool DataSendRunning::serveTurn(const SessionPtr &session)
     return haveItem || queuedBlock;
 }
 
+void DataSendRunning::pauseReading(const SessionPtr &session, bool paused)
+{
+    if (session->readingPaused == paused)
+        return;
+    session->readingPaused = paused;
+    emit evt_PauseReading(session->client, paused);
+}
+
 bool DataSendRunning::retrying(const SessionPtr &session)
 {
     return session->transferMode != kNoTransfer && session->readFailures > 0;
 }
 
-// Queues the transfer's next blocks, as many as fit below the low mark of
-// unsent bytes, up to one write's worth.
+qint64 DataSendRunning::blockRoom(const SessionPtr &session)
+{
+    qint64 queued = 0;
+    {
+        QReadLocker locker(&queueLock);
+        queued = session->queuedBlocks;
+    }
+    return mSettings.blockLowMarkBytes - session->unsent.load() - queued;
+}
+
+// Queues the blocks asked for again, then the transfer's next blocks, as
+// many as fit below the low mark, up to one write's worth.
 bool DataSendRunning::stepTransfer(const SessionPtr &session)
 {
+    bool worked = queueResends(session);
     if (session->transferMode != kUiTransfer && session->transferMode != kArchiveTransfer)
-        return false;
+        return worked;
     if (session->blocksLeft <= 0) {
         endTransfer(session);
-        return false;
+        return worked;
     }
     const bool ui = session->transferMode == kUiTransfer;
-    qint64 room = mSettings.blockLowMarkBytes - session->unsent.load();
-    bool worked = false;
+    qint64 room = blockRoom(session);
+    bool moved = false;
     for (int n = 0; n < mSettings.blocksPerWrite && room > 0 && session->blocksLeft > 0; ++n) {
         const QByteArray frame =
             getFileSendData(session, ui ? kCmdUiBlock : kCmdArchiveBlock, session->blockIndex);
-        worked = true;
+        moved = true;
         if (frame.isEmpty()) {
             if (++session->readFailures >= mSettings.blockReadTries) {
                 qDebug().noquote() << QStringLiteral("File transfer stopped: block %1 can't be read.")
@@ -354,8 +406,24 @@ bool DataSendRunning::stepTransfer(const SessionPtr &session)
         room -= frame.size();
     }
     // A download that moves on keeps its client from counting as idle.
-    if (worked)
+    if (moved)
         emit evt_ClientActive(session->client);
+    return worked || moved;
+}
+
+bool DataSendRunning::queueResends(const SessionPtr &session)
+{
+    bool worked = false;
+    for (int n = 0; n < mSettings.blocksPerWrite && !session->resends.isEmpty()
+         && blockRoom(session) > 0;
+         ++n) {
+        const QPair<int, int> block = session->resends.takeFirst();
+        session->resendKeys.remove(resendKey(block.first, block.second));
+        const QByteArray frame = getFileSendData(session, block.first, block.second);
+        if (!frame.isEmpty())
+            AddSendData(session, frame);
+        worked = true;
+    }
     return worked;
 }
 
@@ -371,6 +439,18 @@ void DataSendRunning::endTransfer(const SessionPtr &session)
     session->blocksLeft = 0;
     session->blockIndex = 0;
     session->readFailures = 0;
+    session->downloading = false;
+}
+
+void DataSendRunning::dropBlocks(const SessionPtr &session)
+{
+    session->resends.clear();
+    session->resendKeys.clear();
+    QWriteLocker locker(&queueLock);
+    session->queue.erase(std::remove_if(session->queue.begin(), session->queue.end(),
+                                        [](const mitem &item) { return item.fileBlock; }),
+                         session->queue.end());
+    session->queuedBlocks = 0;
 }
 
 int DataSendRunning::AddSendData(const SessionPtr &session, const QByteArray &frame)
@@ -379,16 +459,20 @@ int DataSendRunning::AddSendData(const SessionPtr &session, const QByteArray &fr
     if (session->closed)
         return -1;
     session->queue.append(mitem{0, frame, true});
+    session->queuedBlocks += frame.size();
     return 0;
+}
+
+bool DataSendRunning::isClosed(const SessionPtr &session)
+{
+    QReadLocker locker(&queueLock);
+    return session->closed;
 }
 
 void DataSendRunning::sendFrame(const SessionPtr &session, const QByteArray &frame, bool fileBlock)
 {
-    {
-        QReadLocker locker(&queueLock);
-        if (session->closed)
-            return;
-    }
+    if (isClosed(session))
+        return;
     session->unsent += frame.size();
     if (fileBlock)
         emit evt_SendBlocks(session->client, frame);
@@ -404,6 +488,7 @@ void DataSendRunning::dropClient(const SessionPtr &session, const QString &why)
             return;
         session->closed = true;
         session->queue.clear();
+        session->queuedBlocks = 0;
         if (mClients.value(session->client) == session)
             mClients.remove(session->client);
     }
@@ -414,16 +499,27 @@ void DataSendRunning::dropClient(const SessionPtr &session, const QString &why)
 
 // ---- Requests ----
 
-void DataSendRunning::PressRecvData(const SessionPtr &session, const QByteArray &bytes)
+void DataSendRunning::PressRecvData(const SessionPtr &session, mitem item)
 {
     ComposeAndParseData *parser = session->ParseData;
-    QByteArray rest = bytes;
-    while (!rest.isEmpty()) {
-        const int span = untilHeaderEnd(rest, parser->getDataParserStatus());
-        if (span < rest.size())
-            rest = parser->doParseTCPDataForByte(rest.left(span)) + rest.mid(span);
-        else
-            rest = parser->doParseTCPDataForByte(rest);
+    const QByteArray bytes = item.data;
+    int at = item.offset;
+    while (at < bytes.size()
+           && parser->getDataParserStatus() != ComposeAndParseData::kStateFrameComplete) {
+        // The reader gets the bytes in place, never more than the rest of a
+        // header or of a payload, so it takes them all and copies nothing
+        // it does not keep.
+        const QByteArray rest = QByteArray::fromRawData(bytes.constData() + at, bytes.size() - at);
+        int span = rest.size();
+        if (parser->getDataParserStatus() == ComposeAndParseData::kStateCollecting) {
+            span = int(qMin<qint64>(span, qint64(parser->frameLength())
+                                              - parser->framePayload().size()));
+        } else {
+            span = untilHeaderEnd(rest, parser->getDataParserStatus());
+        }
+        const int left =
+            parser->doParseTCPDataForByte(QByteArray::fromRawData(rest.constData(), span)).size();
+        at += span - left;
         // The reader drops a header whose length no client sends; such a
         // client is not speaking the panel's protocol, whatever follows.
         if (parser->frameLength() > ComposeAndParseData::kMaxFrameLength) {
@@ -432,23 +528,48 @@ void DataSendRunning::PressRecvData(const SessionPtr &session, const QByteArray 
                                     .arg(ComposeAndParseData::kMaxFrameLength));
             return;
         }
-        if (parser->getDataParserStatus() != ComposeAndParseData::kStateFrameComplete)
-            continue;
-        emit evt_ClientActive(session->client);
-        parser->doReplyTCPRequest();
-        if (parser->replyRefused()) {
-            // Over the request bounds: the codec has said why; nothing is
-            // carried out.
-        } else if (parser->m_frameCommand == kCmdMeeting) {
-            emit onAddMeetingSig(parser->m_theme, parser->m_date, parser->m_startTime,
-                                 parser->m_endTime, parser->m_linkMan, parser->m_code);
-        } else {
-            const QByteArray reply = doCreateReplyData(session);
-            if (isFrame(reply))
-                sendFrame(session, reply);
-        }
-        parser->setDataParserStatus(ComposeAndParseData::kStateSearching);
+        if (span == left)
+            break; // nothing taken: never the case, but never a loop without end
     }
+    {
+        // The bytes after this frame wait for the session's next turn, ahead
+        // of anything queued since.
+        QWriteLocker locker(&queueLock);
+        if (session->closed)
+            return;
+        session->unparsed -= at - item.offset;
+        if (at < bytes.size()) {
+            item.offset = at;
+            session->queue.prepend(item);
+        }
+    }
+    if (parser->getDataParserStatus() == ComposeAndParseData::kStateFrameComplete)
+        handleFrame(session);
+}
+
+void DataSendRunning::handleFrame(const SessionPtr &session)
+{
+    ComposeAndParseData *parser = session->ParseData;
+    emit evt_ClientActive(session->client);
+    parser->doReplyTCPRequest();
+    // A put waits for the GUI thread; a client that has gone meanwhile gets
+    // no reply built.
+    if (isClosed(session)) {
+        parser->setDataParserStatus(ComposeAndParseData::kStateSearching);
+        return;
+    }
+    if (parser->replyRefused()) {
+        // Over the request bounds: the codec has said why; nothing is
+        // carried out.
+    } else if (parser->m_frameCommand == kCmdMeeting) {
+        emit onAddMeetingSig(parser->m_theme, parser->m_date, parser->m_startTime,
+                             parser->m_endTime, parser->m_linkMan, parser->m_code);
+    } else {
+        const QByteArray reply = doCreateReplyData(session);
+        if (isFrame(reply))
+            sendFrame(session, reply);
+    }
+    parser->setDataParserStatus(ComposeAndParseData::kStateSearching);
 }
 
 QByteArray DataSendRunning::doCreateReplyData(const SessionPtr &session)
@@ -501,14 +622,9 @@ QByteArray DataSendRunning::startTransfer(const SessionPtr &session, const char 
     ComposeAndParseData *parser = session->ParseData;
     parser->m_blockNum = 0;
     // A new start replaces the transfer before it, reader and all, and its
-    // blocks still waiting in the queue.
+    // blocks still waiting in the queue or asked for again.
     endTransfer(session);
-    {
-        QWriteLocker locker(&queueLock);
-        session->queue.erase(std::remove_if(session->queue.begin(), session->queue.end(),
-                                            [](const mitem &item) { return item.fileBlock; }),
-                             session->queue.end());
-    }
+    dropBlocks(session);
     session->mFileServer = std::make_unique<FileServer>();
     session->mFileServer->initFileConfig(mSettings.fileFolder, QLatin1String(fileName));
     parser->m_frameCommand = replyCommand;
@@ -519,21 +635,34 @@ QByteArray DataSendRunning::startTransfer(const SessionPtr &session, const char 
     session->blocksLeft = session->mFileServer->blocksize();
     session->blockIndex = 0;
     session->readFailures = 0;
+    session->downloading = true;
     return reply;
 }
 
 void DataSendRunning::resendBlock(const SessionPtr &session, int command)
 {
     ComposeAndParseData *parser = session->ParseData;
-    const QString block = QString::number(parser->m_blockNum);
+    const int index = parser->m_blockNum;
+    const QString block = QString::number(index);
     if (parser->m_blockStatus == QLatin1String(kBlockOk)) {
         qDebug().noquote() << QStringLiteral("send ") + block + QStringLiteral(" blocknum succeed!");
-    } else if (parser->m_blockStatus == QLatin1String(kBlockFailed)) {
-        qDebug().noquote() << QStringLiteral("send ") + block + QStringLiteral(" blocknum fail!");
-        const QByteArray frame = getFileSendData(session, command, parser->m_blockNum);
-        if (!frame.isEmpty())
-            AddSendData(session, frame);
+        return;
     }
+    if (parser->m_blockStatus != QLatin1String(kBlockFailed))
+        return;
+    qDebug().noquote() << QStringLiteral("send ") + block + QStringLiteral(" blocknum fail!");
+    if (!session->mFileServer || index < 0 || index >= session->mFileServer->blocksize()) {
+        qDebug() << kReadFailed;
+        return;
+    }
+    // Queued at once while there is room below the low mark; otherwise it
+    // waits, once, however often the client asks.
+    const qint64 key = resendKey(command, index);
+    if (session->resendKeys.contains(key))
+        return;
+    session->resends.append(qMakePair(command, index));
+    session->resendKeys.insert(key);
+    queueResends(session);
 }
 
 void DataSendRunning::completeTransfer(const SessionPtr &session, bool archive)
@@ -548,8 +677,11 @@ void DataSendRunning::completeTransfer(const SessionPtr &session, bool archive)
     if (parser->m_blockStatus == QLatin1String(kBlockOk)) {
         qDebug().noquote() << (archive ? QStringLiteral("send ") + count + QStringLiteral(" succeed!")
                                        : QStringLiteral("send blocknum succeed!"));
-        session->mFileServer.reset();
+        // The transfer's end is logged before its reader goes.
         endTransfer(session);
+        session->resends.clear();
+        session->resendKeys.clear();
+        session->mFileServer.reset();
     } else {
         qDebug().noquote() << (archive ? QStringLiteral("send ") + count + QStringLiteral(" fail!")
                                        : QStringLiteral("send blocknum fail!"));
@@ -561,7 +693,7 @@ QByteArray DataSendRunning::getFileSendData(const SessionPtr &session, int comma
     const QByteArray block =
         session->mFileServer ? session->mFileServer->getBlockData(index) : QByteArray();
     if (block.isEmpty()) {
-        qDebug() << "read file data NULL";
+        qDebug() << kReadFailed;
         return QByteArray();
     }
     QByteArray payload;

@@ -13,12 +13,18 @@
 // its client is adopted and is dropped when it leaves, so nothing of one
 // client ever reaches another.
 //
+// The loop shares the worker between its sessions in turns: a turn of a
+// session handles one frame of its input (the rest of a write waits for the
+// session's next turn) or sends what it has queued. A session whose client
+// leaves its frames unread is not read any further until the client catches
+// up; a session that has ended gets no further turn.
+//
 // Threads: the worker's own loop (run) parses, answers and reads files; the
 // transfer thread calls doAddSendData, doNewClientConnected,
 // doClientDisconnected and doDataTransferred inside its emits; the GUI thread
-// calls doReportedData. queueLock guards the session list and every
-// session's queue and flags; it is never held while a frame is parsed, a
-// command is carried out or the worker waits for the GUI thread.
+// calls doReportedData and clientBusy. queueLock guards the session list and
+// every session's queue and flags; it is never held while a frame is parsed,
+// a command is carried out or the worker waits for the GUI thread.
 
 #include <QByteArray>
 #include <QHash>
@@ -33,16 +39,17 @@
 #include <atomic>
 #include <memory>
 
-class ComposeAndParseData;
+#include "network/composeandparsedata.h"
 
 // One queue element: bytes received from the client and still to be parsed
-// (isReceived 1), or a finished frame to send (0), which may be a block of a
-// file the client downloads.
+// (isReceived 1; those before offset are parsed already), or a finished
+// frame to send (0), which may be a block of a file the client downloads.
 struct mitem
 {
     int isReceived = 0;
     QByteArray data;
     bool fileBlock = false;
+    int offset = 0;
 };
 
 class DataSendRunning : public QThread
@@ -88,11 +95,19 @@ public:
         // client coming or going), which ends any wait at once.
         int idleNoClientMs = 2000;
         int idleEmptyQueueMs = 10;
-        // A client that leaves more than this unparsed is closed.
-        qint64 maxUnparsedBytes = 1024 * 1024;
-        // File blocks are queued only while less than this waits unsent to
-        // the client, so a slow reader never makes the panel hold a file.
+        // A client that leaves more than this unparsed is closed: the largest
+        // frame a client may send, its header and a length of 1 MiB.
+        qint64 maxUnparsedBytes =
+            qint64(ComposeAndParseData::kFrameHeaderSize) + ComposeAndParseData::kMaxFrameLength;
+        // File blocks, the transfer's own and those a client asks for again,
+        // are queued only while less than this of the client's frames waits in
+        // the panel (queued or unsent), so a slow reader never makes the panel
+        // hold a file. A block asked for again while it waits is asked once.
         qint64 blockLowMarkBytes = 64 * 1024;
+        // A client's next frames are read only while less than this of its
+        // frames waits unsent in the panel: a client that does not read its
+        // replies waits for them, and nobody else does.
+        qint64 replyHighMarkBytes = 256 * 1024;
         // A block that can't be read this often in a row ends its transfer.
         int blockReadTries = 3;
         // Block frames queued in one turn and written in one piece while the
@@ -106,6 +121,10 @@ public:
 
     // Pushes the item state to every attached client (GUI thread).
     void doReportedData(const QString &itemId, int state);
+    // True while the client downloads a file or frames of it are still on
+    // their way out of the panel: such a client never makes room for
+    // another. Any thread.
+    bool clientBusy(QObject *client);
 
     // Ends the loop; the caller waits for the thread. Only tests stop a
     // worker.
@@ -128,6 +147,9 @@ signals:
     void evt_DropClient(QObject *client);
     // The client completed a frame, or its download moved on.
     void evt_ClientActive(QObject *client);
+    // The transfer thread stops (true) or goes on (false) reading the
+    // client's bytes: its replies wait unread.
+    void evt_PauseReading(QObject *client, bool paused);
     // A meeting received with command 0x0130.
     void onAddMeetingSig(const QString &m_theme, const QString &m_date,
                          const QString &m_startTime, const QString &m_endTime,
@@ -142,21 +164,29 @@ private:
 
     QList<SessionPtr> takeSessions();
     bool serveTurn(const SessionPtr &session);
+    void pauseReading(const SessionPtr &session, bool paused);
     bool stepTransfer(const SessionPtr &session);
     // True when a transfer waits to read a block again.
     static bool retrying(const SessionPtr &session);
-    void PressRecvData(const SessionPtr &session, const QByteArray &bytes);
+    // Room for block frames below the low mark.
+    qint64 blockRoom(const SessionPtr &session);
+    // Handles the next frame of the received bytes, from item.offset on.
+    void PressRecvData(const SessionPtr &session, mitem item);
+    void handleFrame(const SessionPtr &session);
     QByteArray doCreateReplyData(const SessionPtr &session);
     QByteArray getFileSendData(const SessionPtr &session, int command, int index);
     QString getJsonData(const SessionPtr &session);
     QByteArray startTransfer(const SessionPtr &session, const char *fileName, int replyCommand,
                              int mode);
     void resendBlock(const SessionPtr &session, int command);
+    bool queueResends(const SessionPtr &session);
     void completeTransfer(const SessionPtr &session, bool archive);
     void endTransfer(const SessionPtr &session);
+    void dropBlocks(const SessionPtr &session);
 
     int AddSendData(const SessionPtr &session, const QByteArray &frame);
     void sendFrame(const SessionPtr &session, const QByteArray &frame, bool fileBlock = false);
+    bool isClosed(const SessionPtr &session);
     void dropClient(const SessionPtr &session, const QString &why);
     void release(const SessionPtr &session);
 

@@ -70,6 +70,8 @@ void netEngine::AddClientTransThreads(int count, bool tls)
                 Qt::QueuedConnection);
         connect(worker, &DataSendRunning::evt_DropClient, trans, &netTransThread::dropClient,
                 Qt::QueuedConnection);
+        connect(worker, &DataSendRunning::evt_PauseReading, trans, &netTransThread::pauseReading,
+                Qt::QueuedConnection);
         // Called in the worker's thread; the transfer object locks.
         connect(worker, &DataSendRunning::evt_ClientActive, trans, &netTransThread::markActive,
                 Qt::DirectConnection);
@@ -129,11 +131,11 @@ int netEngine::totalClients() const
     return total;
 }
 
-int netEngine::clientsFrom(const QHostAddress &peer) const
+int netEngine::clientsFrom(const QHostAddress &group) const
 {
     int total = 0;
     for (netTransThread *trans : mTransObjects)
-        total += trans->clientsFrom(peer);
+        total += trans->clientsFrom(group);
     return total;
 }
 
@@ -144,11 +146,18 @@ bool netEngine::makeRoom(const QHostAddress *from, const QHostAddress &newcomer)
         netTransThread *owner = nullptr;
         netTransThread::IdleClient idlest;
         idlest.lastActiveMs = LLONG_MAX;
-        for (netTransThread *trans : qAsConst(mTransObjects)) {
-            const netTransThread::IdleClient candidate = trans->idlestClient(from);
-            if (candidate.client != nullptr && candidate.lastActiveMs < idlest.lastActiveMs) {
-                idlest = candidate;
-                owner = trans;
+        for (int i = 0; i < mTransObjects.size(); ++i) {
+            const QList<netTransThread::IdleClient> candidates =
+                mTransObjects.at(i)->evictionCandidates(from, mEvictIdleMs);
+            // The worker knows of downloads and of frames on their way.
+            for (const netTransThread::IdleClient &candidate : candidates) {
+                if (mWorkers.at(i)->clientBusy(candidate.client))
+                    continue;
+                if (candidate.lastActiveMs < idlest.lastActiveMs) {
+                    idlest = candidate;
+                    owner = mTransObjects.at(i);
+                }
+                break;
             }
         }
         if (owner == nullptr)
@@ -175,12 +184,13 @@ void netEngine::on_New_Arrived_Client(qintptr socketDescriptor)
         ::close(int(socketDescriptor));
         return;
     }
-    // One address can't fill the pool, and silent clients can't hold it: a
-    // new client takes the place of the one idle longest.
+    // One address can't fill the pool, and clients that never complete a
+    // frame can't hold it: a new client takes the place of one of those.
     const QHostAddress peer = netTransThread::peerOf(socketDescriptor);
-    if (clientsFrom(peer) >= mMaxClientsPerAddress && !makeRoom(&peer, peer)) {
+    const QHostAddress group = netTransThread::addressGroup(peer);
+    if (clientsFrom(group) >= mMaxClientsPerAddress && !makeRoom(&group, peer)) {
         qDebug().noquote() << QStringLiteral("LAN clients of %1 at the limit of %2, connection refused.")
-                                  .arg(peer.toString())
+                                  .arg(netTransThread::groupText(group))
                                   .arg(mMaxClientsPerAddress);
         ::close(int(socketDescriptor));
         return;
@@ -204,7 +214,7 @@ void netEngine::on_New_Arrived_Client(qintptr socketDescriptor)
     }
     // Counted at once, so that the next arrival sees this one even before the
     // transfer thread has adopted it.
-    mTransObjects.at(chosen)->reserveClient(socketDescriptor, peer);
+    mTransObjects.at(chosen)->reserveClient(socketDescriptor, group);
     emit evt_EstablishConnection(mTransObjects.at(chosen), socketDescriptor);
 }
 

@@ -28,12 +28,18 @@ class netEngine : public QObject
     Q_OBJECT
 public:
     // Live clients over the whole pool. A connection beyond them takes the
-    // place of the client idle longest; it is closed as soon as it arrives
-    // only when no client can make room.
+    // place of a client that may make room: one that never completed a frame
+    // or has been idle for the eviction idle time, with no download in
+    // progress and no bytes still on their way to it; the one idle longest
+    // goes. When no client may make room the connection is closed as soon as
+    // it arrives, with a log line.
     static constexpr int kDefaultMaxClients = 32;
-    // Live clients of one peer address: a new one beyond them takes the
-    // place of that address's client idle longest.
+    // Live clients of one address group (an IPv4 address, or the /64 of an
+    // IPv6 address): a new one beyond them takes the place of one of the
+    // group's clients by the same rule, or is closed.
     static constexpr int kDefaultMaxClientsPerAddress = 8;
+    // A client that completed a frame this recently keeps its place.
+    static constexpr int kDefaultEvictIdleMs = 10 * 1000;
     static constexpr int kMaxTransThreads = 255;
 
     explicit netEngine(QObject *parent);
@@ -49,6 +55,7 @@ public:
     // program keeps the defaults.
     void setMaxClients(int clients) { mMaxClients = clients; }
     void setMaxClientsPerAddress(int clients) { mMaxClientsPerAddress = clients; }
+    void setEvictIdleMs(int ms) { mEvictIdleMs = ms; }
     void setIdleTimeoutMs(int ms) { mIdleTimeoutMs = ms; }
     void setMaxUnsentBytes(qint64 bytes) { mMaxUnsentBytes = bytes; }
     void setWorkerSettings(const DataSendRunning::Settings &settings) { mWorkerSettings = settings; }
@@ -87,9 +94,10 @@ protected slots:
 private:
     void relayDataTransferred(netTransThread *trans);
     int totalClients() const;
-    int clientsFrom(const QHostAddress &peer) const;
-    // Closes the client idle longest (of the address from, when given) to
-    // make room for a client of newcomer; false when there is none.
+    int clientsFrom(const QHostAddress &group) const;
+    // Closes the client idle longest of those that may make room (of the
+    // address group from, when given) for a client of newcomer; false when
+    // there is none.
     bool makeRoom(const QHostAddress *from, const QHostAddress &newcomer);
     void endListener(const QString &id);
 
@@ -102,6 +110,7 @@ private:
     bool mRelayDataTransferred = false;
     int mMaxClients = kDefaultMaxClients;
     int mMaxClientsPerAddress = kDefaultMaxClientsPerAddress;
+    int mEvictIdleMs = kDefaultEvictIdleMs;
     int mIdleTimeoutMs;
     qint64 mMaxUnsentBytes;
     DataSendRunning::Settings mWorkerSettings;

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -75,41 +76,65 @@ int netTransThread::CurrentClients()
     return mClients.size() + mReserved.size();
 }
 
-void netTransThread::reserveClient(qintptr socketDescriptor, const QHostAddress &peer)
+void netTransThread::reserveClient(qintptr socketDescriptor, const QHostAddress &group)
 {
     QMutexLocker locker(&mClientLock);
-    mReserved.insert(socketDescriptor, peer);
+    mReserved.insert(socketDescriptor, group);
 }
 
-int netTransThread::clientsFrom(const QHostAddress &peer)
+QHostAddress netTransThread::addressGroup(const QHostAddress &peer)
+{
+    if (peer.protocol() != QAbstractSocket::IPv6Protocol)
+        return peer;
+    Q_IPV6ADDR bytes = peer.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        bytes[i] = 0;
+    return QHostAddress(bytes);
+}
+
+QString netTransThread::groupText(const QHostAddress &group)
+{
+    return group.protocol() == QAbstractSocket::IPv6Protocol ? group.toString() + QStringLiteral("/64")
+                                                             : group.toString();
+}
+
+int netTransThread::clientsFrom(const QHostAddress &group)
 {
     QMutexLocker locker(&mClientLock);
     int count = 0;
     for (const ClientInfo &info : qAsConst(mClients)) {
-        if (info.peer == peer)
+        if (info.group == group)
             ++count;
     }
     for (const QHostAddress &reserved : qAsConst(mReserved)) {
-        if (reserved == peer)
+        if (reserved == group)
             ++count;
     }
     return count;
 }
 
-netTransThread::IdleClient netTransThread::idlestClient(const QHostAddress *peer)
+QList<netTransThread::IdleClient> netTransThread::evictionCandidates(const QHostAddress *group,
+                                                                     int idleMs)
 {
+    const qint64 now = nowMs();
+    QList<IdleClient> out;
     QMutexLocker locker(&mClientLock);
-    IdleClient idlest;
-    idlest.lastActiveMs = LLONG_MAX;
     for (auto it = mClients.cbegin(); it != mClients.cend(); ++it) {
-        if (peer != nullptr && it->peer != *peer)
+        if (group != nullptr && it->group != *group)
             continue;
-        if (it->lastActiveMs < idlest.lastActiveMs) {
-            idlest.client = it.key();
-            idlest.lastActiveMs = it->lastActiveMs;
-        }
+        if (it->framed && now - it->lastActiveMs < idleMs)
+            continue;
+        // Bytes in the kernel's send queue. A descriptor that Qt has closed
+        // just before the client leaves the set reads as none.
+        int kernel = 0;
+        if (ioctl(int(it->descriptor), SIOCOUTQ, &kernel) == 0 && kernel > 0)
+            continue;
+        out.append(IdleClient{it.key(), it->lastActiveMs});
     }
-    return idlest;
+    std::sort(out.begin(), out.end(), [](const IdleClient &a, const IdleClient &b) {
+        return a.lastActiveMs < b.lastActiveMs;
+    });
+    return out;
 }
 
 bool netTransThread::evictClient(QObject *client, const QString &why)
@@ -138,8 +163,26 @@ void netTransThread::markActive(QObject *client)
     const qint64 now = nowMs();
     QMutexLocker locker(&mClientLock);
     auto it = mClients.find(client);
-    if (it != mClients.end())
+    if (it != mClients.end()) {
         it->lastActiveMs = now;
+        it->framed = true;
+    }
+}
+
+void netTransThread::pauseReading(QObject *client, bool paused)
+{
+    {
+        QMutexLocker locker(&mClientLock);
+        auto it = mClients.find(client);
+        if (it == mClients.end())
+            return;
+        it->readingPaused = paused;
+    }
+    // What arrived meanwhile waits in the socket; the socket reads no more
+    // from the kernel until it is taken.
+    auto *socket = static_cast<QTcpSocket *>(client);
+    if (!paused && socket->bytesAvailable() > 0)
+        readClient(socket);
 }
 
 bool netTransThread::isClient(QObject *client)
@@ -183,6 +226,7 @@ void netTransThread::incomingConnection(QObject *threadid, qintptr socketDescrip
         return;
     }
     setKeepAlive(socket);
+    socket->setReadBufferSize(kReadBufferBytes);
     connect(socket, &QTcpSocket::readyRead, this, &netTransThread::new_data_recieved,
             Qt::QueuedConnection);
     connect(socket, &QTcpSocket::disconnected, this, &netTransThread::client_closed,
@@ -196,8 +240,11 @@ void netTransThread::incomingConnection(QObject *threadid, qintptr socketDescrip
         // it missing.
         QMutexLocker locker(&mClientLock);
         const QHostAddress reserved = mReserved.take(socketDescriptor);
-        mClients.insert(socket, ClientInfo{reserved.isNull() ? peerOf(socketDescriptor) : reserved,
-                                           nowMs()});
+        ClientInfo info;
+        info.group = reserved.isNull() ? addressGroup(peerOf(socketDescriptor)) : reserved;
+        info.descriptor = socketDescriptor;
+        info.lastActiveMs = nowMs();
+        mClients.insert(socket, info);
     }
     // Kept for the log: a socket that failed no longer knows its peer by the
     // time its error is handled.
@@ -280,8 +327,18 @@ void netTransThread::closeIdleClients()
 void netTransThread::new_data_recieved()
 {
     QTcpSocket *socket = clientOf(sender());
-    if (socket == nullptr)
-        return;
+    if (socket != nullptr)
+        readClient(socket);
+}
+
+void netTransThread::readClient(QTcpSocket *socket)
+{
+    {
+        QMutexLocker locker(&mClientLock);
+        const auto it = mClients.constFind(socket);
+        if (it == mClients.cend() || it->readingPaused)
+            return;
+    }
     // The notification is queued: an earlier call may have read what this one
     // announces, so the bytes may be empty.
     emit evt_AddSendData(socket, socket->readAll());

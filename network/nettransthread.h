@@ -7,17 +7,23 @@
 // the worker's frames to the right socket and cleans up connections that
 // close or fail. It moves raw bytes and knows nothing of the LAN frame.
 //
-// Every client carries its peer address and the time it was last active
-// (adopted, a frame completed, a download moving on). A client idle for the
-// idle time is closed, and the engine may close the client idle longest to
-// make room for a new one.
+// Every client carries its address group (its IPv4 address, or the /64 of
+// its IPv6 address), whether it has completed a frame and the time it was
+// last active (adopted, a frame completed, a download moving on). A client
+// idle for the idle time is closed, and the engine may close a client that
+// never completed a frame or has been idle a while to make room for a new
+// one.
+//
+// A client's bytes are read only while its session worker takes them: while
+// its replies wait unread the worker pauses the reading, and the bytes wait
+// in the kernel, which holds the client back.
 //
 // Threads: the object, its sockets and all its slots belong to its transfer
-// thread. The engine reads CurrentClients, clientsFrom and idlestClient and
-// calls reserveClient and evictClient from the GUI thread, the paired worker
-// calls markActive from its own; all of them take the client mutex, which is
-// never held while a signal is emitted, a socket is written or the
-// rubbish-can mutex is taken.
+// thread. The engine reads CurrentClients, clientsFrom and
+// evictionCandidates and calls reserveClient and evictClient from the GUI
+// thread, the paired worker calls markActive from its own; all of them take
+// the client mutex, which is never held while a signal is emitted, a socket
+// is written or the rubbish-can mutex is taken.
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -45,12 +51,15 @@ public:
     static constexpr int kKeepAliveIdleS = 60;
     static constexpr int kKeepAliveIntervalS = 10;
     static constexpr int kKeepAliveProbes = 3;
-    // A client that leaves more than this unsent in the panel is aborted.
+    // A client whose socket holds more than this that the kernel has not
+    // taken yet is aborted.
     static constexpr qint64 kDefaultMaxUnsentBytes = 8 * 1024 * 1024;
     // A client that has been idle this long is closed.
     static constexpr int kDefaultIdleTimeoutMs = 60 * 1000;
+    // Received bytes a client socket holds before the kernel holds the rest.
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
-    // The client idle longest, as the engine sees it.
+    // A client that may make room for a new one.
     struct IdleClient
     {
         QObject *client = nullptr;
@@ -64,13 +73,14 @@ public:
     // and that it has not adopted yet.
     int CurrentClients();
     // Counts a client the engine has just chosen this object for, so that
-    // arrivals back to back spread over the pool, with its peer address.
-    void reserveClient(qintptr socketDescriptor, const QHostAddress &peer);
-    // Clients (connected or reserved) of the peer address.
-    int clientsFrom(const QHostAddress &peer);
-    // The connected client idle longest, of the peer address when it is
-    // given; none when there is no such client.
-    IdleClient idlestClient(const QHostAddress *peer);
+    // arrivals back to back spread over the pool, with its address group.
+    void reserveClient(qintptr socketDescriptor, const QHostAddress &group);
+    // Clients (connected or reserved) of the address group.
+    int clientsFrom(const QHostAddress &group);
+    // The connected clients, of the address group when it is given, that
+    // never completed a frame or have been idle for idleMs, without bytes in
+    // the kernel on their way to them; idle longest first.
+    QList<IdleClient> evictionCandidates(const QHostAddress *group, int idleMs);
     // Closes a client to make room for a new one; false when it is no
     // client any more. Any thread.
     bool evictClient(QObject *client, const QString &why);
@@ -82,6 +92,12 @@ public:
     // The peer address of a connected descriptor, IPv4 for an IPv4-mapped
     // one; null when it has none.
     static QHostAddress peerOf(qintptr socketDescriptor);
+    // What the bounds on one address count: an IPv4 address, or the /64 of
+    // an IPv6 address, since one IPv6 host may use as many addresses of its
+    // network as it likes.
+    static QHostAddress addressGroup(const QHostAddress &peer);
+    // The group as log lines show it.
+    static QString groupText(const QHostAddress &group);
     void push_to_rabish_can(QObject *object);
     int rubbishCount();
     // How a client is named in the log lines of the LAN service.
@@ -99,6 +115,8 @@ public slots:
     // The client completed a frame or its download moved on. Called by the
     // paired worker in its own thread.
     void markActive(QObject *client);
+    // Stops or resumes reading the client's bytes.
+    void pauseReading(QObject *client, bool paused);
 
 signals:
     void evt_AddSendData(QObject *client, const QByteArray &adata);
@@ -132,11 +150,17 @@ private:
 
     struct ClientInfo
     {
-        QHostAddress peer;
+        QHostAddress group;
+        qintptr descriptor = -1;
         qint64 lastActiveMs = 0;
+        bool framed = false; // completed a frame
+        bool readingPaused = false;
         // Bytes on their way to the client at the last idle check.
         qint64 lastPending = 0;
     };
+    // Reads what the client has sent and hands it to the worker, unless the
+    // worker paused the reading.
+    void readClient(QTcpSocket *socket);
     // Bytes written for the client that it has not taken yet: Qt's buffer
     // and the kernel's send queue.
     static qint64 pendingBytes(QTcpSocket *socket);

@@ -28,6 +28,7 @@ TcpServerManager::TcpServerManager(const Settings &settings)
 {
     mEngine->setMaxClients(settings.maxClients);
     mEngine->setMaxClientsPerAddress(settings.maxClientsPerAddress);
+    mEngine->setEvictIdleMs(settings.evictIdleMs);
     mEngine->setIdleTimeoutMs(settings.idleTimeoutMs);
     mEngine->setMaxUnsentBytes(settings.maxUnsentBytes);
     mEngine->setWorkerSettings(settings.worker);

@@ -32,6 +32,7 @@ public:
         int transThreads = kTransThreads;
         int maxClients = netEngine::kDefaultMaxClients;
         int maxClientsPerAddress = netEngine::kDefaultMaxClientsPerAddress;
+        int evictIdleMs = netEngine::kDefaultEvictIdleMs;
         int idleTimeoutMs = netTransThread::kDefaultIdleTimeoutMs;
         qint64 maxUnsentBytes = netTransThread::kDefaultMaxUnsentBytes;
         DataSendRunning::Settings worker;

@@ -9,9 +9,12 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,23 +30,49 @@ void turnEventLoop()
 
 LanClient::LanClient(quint16 port, int receiveBuffer, int host)
 {
-    mFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const quint32 source = (INADDR_LOOPBACK & 0xFFFFFF00u) | quint32(host & 0xFF);
+    connectTo(QHostAddress(QHostAddress::LocalHost), port,
+              host == 1 ? QHostAddress() : QHostAddress(source), receiveBuffer);
+}
+
+LanClient::LanClient(const QHostAddress &server, quint16 port, const QHostAddress &source)
+{
+    connectTo(server, port, source, 0);
+}
+
+void LanClient::connectTo(const QHostAddress &server, quint16 port, const QHostAddress &source,
+                          int receiveBuffer)
+{
+    const bool v6 = server.protocol() == QAbstractSocket::IPv6Protocol;
+    mFd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (mFd < 0)
         return;
     if (receiveBuffer > 0)
         setsockopt(mFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    if (host != 1) {
-        sockaddr_in source{};
-        source.sin_family = AF_INET;
-        source.sin_addr.s_addr = htonl((INADDR_LOOPBACK & 0xFFFFFF00u) | quint32(host & 0xFF));
-        if (::bind(mFd, reinterpret_cast<sockaddr *>(&source), sizeof source) != 0)
+    const auto address = [v6](const QHostAddress &host, quint16 hostPort) {
+        sockaddr_storage out{};
+        if (v6) {
+            auto *in6 = reinterpret_cast<sockaddr_in6 *>(&out);
+            in6->sin6_family = AF_INET6;
+            in6->sin6_port = htons(hostPort);
+            const Q_IPV6ADDR bytes = host.toIPv6Address();
+            memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
+        } else {
+            auto *in = reinterpret_cast<sockaddr_in *>(&out);
+            in->sin_family = AF_INET;
+            in->sin_port = htons(hostPort);
+            in->sin_addr.s_addr = htonl(host.toIPv4Address());
+        }
+        return out;
+    };
+    const socklen_t length = v6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (!source.isNull()) {
+        const sockaddr_storage from = address(source, 0);
+        if (::bind(mFd, reinterpret_cast<const sockaddr *>(&from), length) != 0)
             return;
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    mConnected = ::connect(mFd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    const sockaddr_storage to = address(server, port);
+    mConnected = ::connect(mFd, reinterpret_cast<const sockaddr *>(&to), length) == 0;
 }
 
 LanClient::~LanClient()
@@ -53,11 +82,25 @@ LanClient::~LanClient()
 
 quint16 LanClient::localPort() const
 {
-    sockaddr_in address{};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (mFd < 0 || getsockname(mFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         return 0;
-    return ntohs(address.sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 *>(&address)->sin6_port);
+    return ntohs(reinterpret_cast<const sockaddr_in *>(&address)->sin_port);
+}
+
+int LanClient::unreadBytes() const
+{
+    int bytes = 0;
+    return mFd >= 0 && ioctl(mFd, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
+int LanClient::unsentBytes() const
+{
+    int bytes = 0;
+    return mFd >= 0 && ioctl(mFd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
 }
 
 int LanClient::panelSideOf(quint16 serverPort, quint16 clientPort)

@@ -8,6 +8,7 @@
 // engine's choice of a transfer thread and every put run on the GUI thread.
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -40,12 +41,18 @@ public:
     // receive buffer first (a slow phone); a host byte other than 1 makes the
     // client come from 127.0.0.host, another peer address on loopback.
     explicit LanClient(quint16 port, int receiveBuffer = 0, int host = 1);
+    // Connects from the source address to server:port, IPv4 or IPv6.
+    LanClient(const QHostAddress &server, quint16 port, const QHostAddress &source);
     ~LanClient();
     LanClient(const LanClient &) = delete;
     LanClient &operator=(const LanClient &) = delete;
 
     bool isConnected() const { return mFd >= 0 && mConnected; }
     quint16 localPort() const;
+    // Bytes the kernel holds that the client has not read, and bytes it
+    // holds that the panel has not read yet.
+    int unreadBytes() const;
+    int unsentBytes() const;
     int descriptor() const { return mFd; }
     // The panel's end of the connection whose client end is clientPort,
     // found among this process's descriptors; -1 when there is none.
@@ -80,6 +87,8 @@ public:
     static QJsonObject json(const QByteArray &text);
 
 private:
+    void connectTo(const QHostAddress &server, quint16 port, const QHostAddress &source,
+                   int receiveBuffer);
     // Reads what is there into the buffer; false once the panel closed.
     bool fill(int waitMs);
     std::optional<LanReply> takeFrame();

@@ -1,7 +1,9 @@
 // The TCP engine and its transfer threads against plain TCP clients on
 // loopback: how connections spread over the pool, the bounds on live
-// clients and on one address's clients, idle clients, listeners that can't listen, descriptors nobody adopts, keepalive, closed
-// sockets and the rubbish can, and running out of descriptors.
+// clients and on one address's clients and which clients make room, idle
+// clients, listeners that can't listen, descriptors nobody adopts,
+// keepalive, closed sockets and the rubbish can, and running out of
+// descriptors.
 
 #include "core/changeitemstate.h"
 #include "lanclient.h"
@@ -56,6 +58,8 @@ private slots:
     void arrivalWithoutAPoolIsClosed();
     void newClientAtTheBoundTakesThePlaceOfTheClientIdleLongest();
     void oneAddressHoldsOnlyItsShareOfTheBound();
+    void onlyAClientQuietForTheEvictionTimeMakesRoom_data();
+    void onlyAClientQuietForTheEvictionTimeMakesRoom();
     void clientIdleForTheIdleTimeIsClosed();
     void clientSocketsKeepAlive();
     void descriptorThatCantBeAdoptedLeavesNoClient();
@@ -312,6 +316,48 @@ void LanEngineTest::oneAddressHoldsOnlyItsShareOfTheBound()
     QCOMPARE(left.count(), 1);
     QCOMPARE(totalClients(), 1 + netEngine::kDefaultMaxClientsPerAddress);
     QVERIFY(answersAGet(elsewhere));
+}
+
+void LanEngineTest::onlyAClientQuietForTheEvictionTimeMakesRoom_data()
+{
+    QTest::addColumn<int>("evictIdleMs");
+    QTest::addColumn<int>("quietMs");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("talked within the eviction idle time") << 60000 << 0 << true;
+    QTest::newRow("quiet for the eviction idle time") << scaledWait(300) << scaledWait(600) << false;
+}
+
+void LanEngineTest::onlyAClientQuietForTheEvictionTimeMakesRoom()
+{
+    QFETCH(int, evictIdleMs);
+    QFETCH(int, quietMs);
+    QFETCH(bool, kept);
+    QVERIFY(start(5, 4));
+    mEngine->setEvictIdleMs(evictIdleMs);
+    // An app that asked once, then three clients of other addresses that
+    // asked after it: the app is idle longest.
+    LanClient app(mPort);
+    QVERIFY(answersAGet(app));
+    QTest::qWait(quietMs);
+    std::vector<std::unique_ptr<LanClient>> talking;
+    for (int host = 2; host <= 4; ++host) {
+        talking.push_back(std::make_unique<LanClient>(mPort, 0, host));
+        QVERIFY(answersAGet(*talking.back()));
+    }
+
+    LanClient newcomer(mPort, 0, 5);
+    if (kept) {
+        // Nobody may make room: the newcomer is closed as it arrives.
+        QVERIFY(newcomer.waitClosedByPanel());
+        QTRY_COMPARE(mLog->count("LAN clients at the limit of 4, connection refused."), 1);
+        QVERIFY(answersAGet(app));
+    } else {
+        QVERIFY(answersAGet(newcomer));
+        QVERIFY(app.waitClosedByPanel());
+    }
+    for (const auto &client : talking)
+        QVERIFY(answersAGet(*client));
+    QCOMPARE(totalClients(), 4);
 }
 
 void LanEngineTest::clientIdleForTheIdleTimeIsClosed()

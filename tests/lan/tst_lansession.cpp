@@ -11,6 +11,7 @@
 #include "lanfixture.h"
 #include "logcapture.h"
 #include "network/netengine.h"
+#include "network/nettransthread.h"
 #include "tempworkdir.h"
 #include "testmain.h"
 
@@ -18,11 +19,13 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -79,17 +82,85 @@ QList<int> commands(const QList<LanReply> &replies)
 
 using Metrics = QList<QPair<QString, QString>>;
 
-// Counts, in the worker's own thread, the bytes of the download frames
-// (description and blocks) the worker hands on for sending.
-void countDownloadBytes(DataSendRunning *worker, std::atomic<qint64> *made)
+// A byte count that the connections counting into it own, so that a count
+// arriving after the test is done goes nowhere harmful.
+using Counter = std::shared_ptr<std::atomic<qint64>>;
+
+// Counts, in the worker's own thread, the bytes of the frames of the given
+// commands that the worker hands on for sending (to the one client, when
+// it is given).
+Counter countSentBytes(DataSendRunning *worker, const QSet<int> &counted, QObject *only = nullptr)
 {
-    const auto count = [made](QObject *, const QByteArray &frames) {
+    const Counter made = std::make_shared<std::atomic<qint64>>(0);
+    const auto count = [made, counted, only](QObject *client, const QByteArray &frames) {
         const int command = frames.size() > 4 ? (uchar(frames.at(2)) << 8) | uchar(frames.at(3)) : 0;
-        if (command == 0x0106 || command == 0x010A || command == 0x0206 || command == 0x020A)
+        if (counted.contains(command) && (only == nullptr || client == only))
             *made += frames.size();
     };
     QObject::connect(worker, &DataSendRunning::evt_SendData, worker, count, Qt::DirectConnection);
     QObject::connect(worker, &DataSendRunning::evt_SendBlocks, worker, count, Qt::DirectConnection);
+    return made;
+}
+
+// The same for the download frames: description and blocks.
+Counter countDownloadBytes(DataSendRunning *worker)
+{
+    return countSentBytes(worker, {0x0106, 0x010A, 0x0206, 0x020A});
+}
+
+// Counts, in the transfer thread, the bytes it hands to its worker.
+Counter countReceivedBytes(netTransThread *trans)
+{
+    const Counter received = std::make_shared<std::atomic<qint64>>(0);
+    QObject::connect(
+        trans, &netTransThread::evt_AddSendData, trans,
+        [received](QObject *, const QByteArray &bytes) { *received += bytes.size(); },
+        Qt::DirectConnection);
+    return received;
+}
+
+// The panel's end of the client's connection.
+int panelSide(quint16 port, const LanClient &client)
+{
+    return LanClient::panelSideOf(port, client.localPort());
+}
+
+// Makes the panel's send buffer for the client small, so that the kernel
+// holds few of the bytes the panel sends it.
+bool narrowPanelSide(quint16 port, const LanClient &client)
+{
+    const int fd = panelSide(port, client);
+    const int size = 4096;
+    return fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size) == 0;
+}
+
+// What the panel holds of the bytes it made for a client: every byte made,
+// less what the kernel holds on either side of the connection.
+qint64 heldByPanel(qint64 made, int panelFd, const LanClient &client)
+{
+    int kernelOut = 0;
+    ioctl(panelFd, SIOCOUTQ, &kernelOut);
+    return made - kernelOut - client.unreadBytes();
+}
+
+// Waits without turning the event loop (the GUI thread stays busy).
+bool waitWithoutEvents(const std::function<bool()> &done, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(scaledWait(timeoutMs));
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QStringList longIds(int count, int length)
+{
+    QStringList ids;
+    for (int i = 0; i < count; ++i)
+        ids << QStringLiteral("item-%1-").arg(i).leftJustified(length, 'y');
+    return ids;
 }
 
 } // namespace
@@ -141,6 +212,13 @@ private slots:
     void oversizedLengthClosesTheClient();
     void tooMuchUnparsedInputClosesTheClient();
     void clientThatLeavesTooMuchUnsentIsAborted();
+    void largestFrameIsTakenWholeWhileTheWorkerIsBusy();
+    void resentBlocksKeepToTheLowMark();
+    void clientThatDoesNotReadWaitsForItsReplies();
+    void manyFramesInOneWriteShareTheWorker();
+    void framesOfAClientThatLeftAreNotAnswered();
+    void downloadKeepsItsPlaceAtTheClientBound_data();
+    void downloadKeepsItsPlaceAtTheClientBound();
 
 private:
     QString folder() const { return mDir.path() + "/files/"; }
@@ -151,18 +229,17 @@ private:
     // Waits without turning the event loop (the GUI thread stays busy).
     bool waitForText(const QString &text, int timeoutMs = 10000) const
     {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!mLog->containsText(text)) {
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(2);
-        }
-        return true;
+        return waitWithoutEvents([this, &text]() { return mLog->containsText(text); }, timeoutMs);
     }
     bool receivedChunks(int count) const
     {
         return mLog->linesStartingWith("SocketThread: AddSendData start = ").size() >= count;
     }
+    // Serves the content as "images.zip" with one worker to a client that
+    // reads nothing and starts its download (a panel side that takes little
+    // when narrow); true once the panel has stopped queuing its blocks.
+    bool startStalledDownload(const QByteArray &content, Counter *made,
+                              std::unique_ptr<LanClient> *client, bool narrow = false);
     void checkBlocks(const QList<LanReply> &blocks, int command, const QByteArray &content,
                      int firstIndex = 0);
     void checkGetReply(const LanReply &reply, int command);
@@ -208,6 +285,25 @@ void LanSessionTest::init()
 void LanSessionTest::cleanup()
 {
     mLan.reset();
+}
+
+bool LanSessionTest::startStalledDownload(const QByteArray &content, Counter *made,
+                                          std::unique_ptr<LanClient> *client, bool narrow)
+{
+    if (!writeFile("images.zip", content))
+        return false;
+    mLan = std::make_unique<LanService>(folder(), 1);
+    *made = countDownloadBytes(mLan->engine()->sessionWorkers().at(0));
+    *client = std::make_unique<LanClient>(mLan->port(), 4096);
+    if (!QTest::qWaitFor([this]() { return mLog->count("doNewClientConnected:done") == 1; },
+                         scaledWait(5000)))
+        return false;
+    if (narrow && !narrowPanelSide(mLan->port(), **client))
+        return false;
+    if (!(*client)->send(startFrame(0x0109)))
+        return false;
+    const Counter counted = *made;
+    return QTest::qWaitFor([counted]() { return counted->load() > 64 * 1024; }, scaledWait(10000));
 }
 
 void LanSessionTest::checkBlocks(const QList<LanReply> &blocks, int command,
@@ -415,14 +511,11 @@ void LanSessionTest::completionDuringATransferEndsIt()
     const int size = 8 * 1000 * 1000;
     const int blocks = 6154;
     const QByteArray content = LanService::fileBytes(size);
-    QVERIFY(writeFile("images.zip", content));
-    mLan = std::make_unique<LanService>(folder(), 1);
-    std::atomic<qint64> made{0};
-    countDownloadBytes(mLan->engine()->sessionWorkers().at(0), &made);
-    LanClient client(mLan->port(), 4096);
-    QVERIFY(client.send(startFrame(0x0109)));
+    Counter made;
+    std::unique_ptr<LanClient> reading;
     // The client does not read: the panel stops queuing blocks.
-    QTRY_VERIFY(made.load() > 64 * 1024);
+    QVERIFY(startStalledDownload(content, &made, &reading));
+    LanClient &client = *reading;
     QVERIFY(client.send(transferDone(0x010C, blocks, "0")));
     QTRY_VERIFY(mLog->contains(QStringLiteral("send %1 succeed!").arg(blocks)));
     QTRY_COMPARE(mLog->count("~FileServer running"), 1);
@@ -978,14 +1071,11 @@ void LanSessionTest::clientThatNeverReadsHoldsItsTransferNotTheFile()
     const int size = 8 * 1000 * 1000;
     const int blocks = 6154;
     const QByteArray content = LanService::fileBytes(size);
-    QVERIFY(writeFile("images.zip", content));
-    mLan = std::make_unique<LanService>(folder(), 1);
-    std::atomic<qint64> made{0};
-    countDownloadBytes(mLan->engine()->sessionWorkers().at(0), &made);
-    LanClient slow(mLan->port(), 4096);
+    Counter made;
+    std::unique_ptr<LanClient> reading;
+    QVERIFY(startStalledDownload(content, &made, &reading));
+    LanClient &slow = *reading;
     LanClient other(mLan->port());
-    QVERIFY(slow.send(startFrame(0x0109)));
-    QTRY_VERIFY(made.load() > 64 * 1024);
 
     // The panel keeps serving others on the same worker meanwhile.
     for (int i = 0; i < 20; ++i) {
@@ -1000,7 +1090,7 @@ void LanSessionTest::clientThatNeverReadsHoldsItsTransferNotTheFile()
     QVERIFY(panelSide >= 0);
     int kernelOut = 0;
     int kernelIn = 0;
-    const qint64 madeSoFar = made.load();
+    const qint64 madeSoFar = made->load();
     QCOMPARE(ioctl(panelSide, SIOCOUTQ, &kernelOut), 0);
     QCOMPARE(ioctl(slow.descriptor(), FIONREAD, &kernelIn), 0);
     const QByteArray descriptionText = QStringLiteral(R"({"Filename":"images.zip","Size":%1,"blocksize":%2})").arg(size).arg(blocks).toUtf8();
@@ -1057,7 +1147,7 @@ void LanSessionTest::tooMuchUnparsedInputClosesTheClient()
     QVERIFY(waitForText(QStringLiteral("parse jsonData : ")
                         + QJsonDocument(put).toJson(QJsonDocument::Compact)));
     client.send(QByteArray(1200 * 1024, '\x01'));
-    QVERIFY(waitForText("..Unparsed input over 1048576 bytes, closed."));
+    QVERIFY(waitForText("..Unparsed input over 1048585 bytes, closed."));
     QVERIFY(client.waitClosedByPanel());
 
     // The put still completes, and the service goes on.
@@ -1095,6 +1185,293 @@ void LanSessionTest::clientThatLeavesTooMuchUnsentIsAborted()
     QVERIFY(greedy.waitClosedByPanel(10000));
     QVERIFY(other.send(request));
     QVERIFY(other.readFrame().has_value());
+}
+
+void LanSessionTest::largestFrameIsTakenWholeWhileTheWorkerIsBusy()
+{
+    mLan = std::make_unique<LanService>(folder(), 1);
+    const Counter received = countReceivedBytes(mLan->engine()->transObjects().at(0));
+    LanClient client(mLan->port());
+    QTRY_COMPARE(mLog->count("doNewClientConnected:done"), 1);
+    // A get padded to the largest length a frame may give: 1 MiB, that is
+    // 1 MiB - 2 payload bytes and the trailer.
+    const QByteArray head = R"({"ctrl":"get","object":"items","pad":")";
+    const QByteArray tail = R"(","value":["0x0101","0x0102"]})";
+    const QByteArray body =
+        head + QByteArray(0x100000 - 2 - head.size() - tail.size(), 'p') + tail;
+    const QByteArray largest = LanClient::frame(0x0301, 1, body);
+    QCOMPARE(largest.size(), 0x100000 + 9);
+
+    // The worker waits in a put for the GUI thread, which this test keeps
+    // busy, while the whole frame arrives.
+    const QJsonObject put = putRequest("0x0103", "off");
+    QVERIFY(client.send(LanClient::iotFrame(0x0303, put)));
+    QVERIFY(waitForText(QStringLiteral("parse jsonData : ")
+                        + QJsonDocument(put).toJson(QJsonDocument::Compact)));
+    const qint64 before = received->load();
+    QVERIFY(client.send(largest));
+    QVERIFY(waitWithoutEvents([&]() {
+        return received->load() - before >= largest.size() || mLog->containsText("Unparsed input over");
+    }));
+    QVERIFY(!mLog->containsText("Unparsed input over"));
+
+    const QList<LanReply> replies = client.readFrames(2, 30000);
+    QCOMPARE(commands(replies), (QList<int>{0x0303, 0x0301}));
+    checkGetReply(replies.at(1), 0x0301);
+}
+
+void LanSessionTest::resentBlocksKeepToTheLowMark()
+{
+    const int size = 1000 * 1000;
+    const int blocks = 770;
+    const QByteArray content = LanService::fileBytes(size);
+    Counter made;
+    std::unique_ptr<LanClient> reading;
+    QVERIFY(startStalledDownload(content, &made, &reading, true));
+    LanClient &client = *reading;
+    const int panelFd = panelSide(mLan->port(), client);
+
+    // The client takes nothing and asks for its first three blocks again,
+    // a thousand times each.
+    const int asked = 3000;
+    QByteArray requests;
+    for (int i = 0; i < asked; ++i)
+        requests += blockResult(0x010B, i % 3, "1");
+    QVERIFY(client.send(requests));
+    QTRY_COMPARE_WITH_TIMEOUT(mLog->linesStartingWith("send ").size(), asked, 60000);
+    const qint64 madeSoFar = made->load();
+    const qint64 held = heldByPanel(madeSoFar, panelFd, client);
+    QVERIFY2(held <= 64 * 1024 + 3 * 1313,
+             qPrintable(QString("%1 bytes made, %2 bytes held").arg(madeSoFar).arg(held)));
+
+    // Once the client reads, the whole file arrives in order, with a few of
+    // the blocks it asked for again in between.
+    const auto description = client.readFrame();
+    QVERIFY(description.has_value());
+    QCOMPARE(description->command, 0x010A);
+    QList<LanReply> received;
+    while (auto frame = client.readFrame(scaledWait(2000)))
+        received << *frame;
+    int next = 0;
+    int resent = 0;
+    for (const LanReply &frame : qAsConst(received)) {
+        const int index = blockIndex(frame);
+        checkBlocks({frame}, 0x020A, content, index);
+        if (index == next)
+            ++next;
+        else if (index < 3)
+            ++resent;
+        else
+            QFAIL(qPrintable(QString("block %1 where %2 was due").arg(index).arg(next)));
+    }
+    QCOMPARE(next, blocks);
+    QVERIFY2(resent <= 64 * 1024 / 1313 + 3, qPrintable(QString::number(resent)));
+}
+
+void LanSessionTest::clientThatDoesNotReadWaitsForItsReplies()
+{
+    TcpServerManager::Settings settings = LanService::loopback(folder());
+    settings.transThreads = 1;
+    // Far above what the panel holds for a client that waits, far below
+    // what it would make for this one.
+    settings.maxUnsentBytes = 1024 * 1024;
+    mLan = std::make_unique<LanService>(settings);
+    QSignalSpy adopted(mLan->engine(), &netEngine::evt_NewClientConnected);
+    LanClient other(mLan->port());
+    QTRY_COMPARE(adopted.count(), 1);
+    LanClient greedy(mLan->port(), 4096);
+    QTRY_COMPARE(adopted.count(), 2);
+    const Counter made = countSentBytes(mLan->engine()->sessionWorkers().at(0), {0x0301},
+                                        adopted.at(1).at(0).value<QObject *>());
+    QVERIFY(narrowPanelSide(mLan->port(), greedy));
+    const int panelFd = panelSide(mLan->port(), greedy);
+
+    // Gets whose replies are about twice their size, less than the unparsed
+    // input a client may leave in all.
+    const QByteArray request = getFrame(0x0301, 1, longIds(64, 100));
+    const QByteArray probe = getFrame(0x0301, 1, {"0x0101", "0x0102"});
+    QVERIFY(other.send(request));
+    const auto sample = other.readFrame();
+    QVERIFY(sample.has_value());
+    const qint64 replyBytes = 9 + qint64(sample->length);
+    const int count = 130;
+    QByteArray flood;
+    for (int i = 0; i < count; ++i)
+        flood += request;
+    QVERIFY(greedy.send(flood));
+
+    // The panel answers until the replies it holds reach its mark, then
+    // leaves the client's requests alone: no reply is made for it while the
+    // other client, which the worker serves in turn, asks twice.
+    const QString aborted = "..Unsent data over 1048576 bytes, aborted.";
+    qint64 last = -1;
+    int unchanged = 0;
+    QDeadlineTimer deadline(scaledWait(60000));
+    while (unchanged < 2 && !mLog->containsText(aborted) && !deadline.hasExpired()) {
+        const qint64 now = made->load();
+        unchanged = now == last ? unchanged + 1 : 0;
+        last = now;
+        QVERIFY(other.send(probe));
+        const auto reply = other.readFrame();
+        QVERIFY(reply.has_value());
+        checkGetReply(*reply, 0x0301);
+    }
+    QVERIFY(!mLog->containsText(aborted));
+    QCOMPARE(unchanged, 2);
+    const qint64 held = heldByPanel(last, panelFd, greedy);
+    QVERIFY2(held <= 256 * 1024 + 2 * replyBytes,
+             qPrintable(QString("%1 bytes made, %2 bytes held").arg(last).arg(held)));
+    QVERIFY(last < count * replyBytes);
+
+    // Once the client reads, every reply arrives.
+    const QList<LanReply> replies = greedy.readFrames(count, 120000);
+    QCOMPARE(replies.size(), count);
+    for (const LanReply &each : replies) {
+        QCOMPARE(each.command, 0x0301);
+        QCOMPARE(9 + qint64(each.length), replyBytes);
+    }
+    QVERIFY(!mLog->containsText(aborted));
+}
+
+void LanSessionTest::manyFramesInOneWriteShareTheWorker()
+{
+    mLan = std::make_unique<LanService>(folder(), 1);
+    const Counter received = countReceivedBytes(mLan->engine()->transObjects().at(0));
+    DataSendRunning *worker = mLan->engine()->sessionWorkers().at(0);
+    // The clients the worker answers, in order.
+    struct Answered
+    {
+        QMutex lock;
+        QList<QObject *> clients;
+    };
+    const auto answered = std::make_shared<Answered>();
+    connect(
+        worker, &DataSendRunning::evt_SendData, worker,
+        [answered](QObject *client, const QByteArray &) {
+            QMutexLocker locker(&answered->lock);
+            answered->clients << client;
+        },
+        Qt::DirectConnection);
+    QSignalSpy adopted(mLan->engine(), &netEngine::evt_NewClientConnected);
+    LanClient putting(mLan->port());
+    QTRY_COMPARE(adopted.count(), 1);
+    LanClient many(mLan->port());
+    QTRY_COMPARE(adopted.count(), 2);
+    LanClient lone(mLan->port());
+    QTRY_COMPARE(adopted.count(), 3);
+    QObject *manySocket = adopted.at(1).at(0).value<QObject *>();
+    QObject *loneSocket = adopted.at(2).at(0).value<QObject *>();
+
+    // The worker waits in a put for the GUI thread, which this test keeps
+    // busy, while a write of 1400 frames and a lone frame arrive.
+    const QJsonObject put = putRequest("0x0103", "off");
+    QVERIFY(putting.send(LanClient::iotFrame(0x0303, put)));
+    QVERIFY(waitForText(QStringLiteral("parse jsonData : ")
+                        + QJsonDocument(put).toJson(QJsonDocument::Compact)));
+    const qint64 before = received->load();
+    const int frames = 1400;
+    QByteArray write;
+    for (int i = 0; i < frames; ++i)
+        write += getFrame(0x0301, 1, {"0x0101"});
+    const QByteArray frame = getFrame(0x0309, 1, {"0x0101", "0x0102"});
+    QVERIFY(many.send(write));
+    QVERIFY(lone.send(frame));
+    QVERIFY(waitWithoutEvents(
+        [&]() { return received->load() - before >= write.size() + frame.size(); }));
+
+    const auto reply = lone.readFrame();
+    QVERIFY(reply.has_value());
+    checkGetReply(*reply, 0x0309);
+    // The worker notes a frame it hands on just after handing it on.
+    const auto loneAnswered = [answered, loneSocket]() {
+        QMutexLocker locker(&answered->lock);
+        return answered->clients.contains(loneSocket);
+    };
+    QTRY_VERIFY(loneAnswered());
+    int manyFirst = 0;
+    {
+        QMutexLocker locker(&answered->lock);
+        const int at = answered->clients.indexOf(loneSocket);
+        QVERIFY(at >= 0);
+        manyFirst = answered->clients.mid(0, at).count(manySocket);
+    }
+    // The lone frame waits for a frame or two of the write, not for all.
+    QVERIFY2(manyFirst <= 2, qPrintable(QString::number(manyFirst)));
+    QCOMPARE(many.readFrames(frames, 60000).size(), frames);
+    QCOMPARE(putting.readFrame()->command, 0x0303);
+}
+
+void LanSessionTest::framesOfAClientThatLeftAreNotAnswered()
+{
+    mLan = std::make_unique<LanService>(folder(), 1);
+    LanClient other(mLan->port());
+    auto leaving = std::make_unique<LanClient>(mLan->port());
+    QTRY_COMPARE(mLog->count("doNewClientConnected:done"), 2);
+    // A put, which the worker carries out while the GUI thread, kept busy by
+    // this test, lets it, then gets in the same write.
+    const QJsonObject put = putRequest("0x0103", "off");
+    QByteArray write = LanClient::iotFrame(0x0303, put);
+    for (int i = 0; i < 300; ++i)
+        write += getFrame(0x0301, 1, {"0x0101", "0x0102"});
+    QVERIFY(leaving->send(write));
+    QVERIFY(waitForText(QStringLiteral("parse jsonData : ")
+                        + QJsonDocument(put).toJson(QJsonDocument::Compact)));
+    leaving->resetAbruptly();
+    QVERIFY(waitForText("doClientDisconnected:done"));
+    const int built = mLog->linesStartingWith("strJson = ").size();
+
+    // The put completes; no reply is built for the client that left, and
+    // the one that stayed is answered next.
+    QVERIFY(other.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    const auto reply = other.readFrame();
+    QVERIFY(reply.has_value());
+    checkGetReply(*reply, 0x0301);
+    QCOMPARE(mLog->linesStartingWith("strJson = ").size(), built + 1);
+    QCOMPARE(mItems->GetItemLocalState(1, "0x0103"), 0);
+}
+
+void LanSessionTest::downloadKeepsItsPlaceAtTheClientBound_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("file still being queued") << 3 * 1000 * 1000;
+    QTest::newRow("file queued in full, its blocks on their way") << 40 * 1300;
+}
+
+void LanSessionTest::downloadKeepsItsPlaceAtTheClientBound()
+{
+    QFETCH(int, size);
+    const int blocks = (size + 1299) / 1300;
+    const QByteArray content = LanService::fileBytes(size);
+    QVERIFY(writeFile("images.zip", content));
+    TcpServerManager::Settings settings = LanService::loopback(folder());
+    settings.transThreads = 1;
+    settings.maxClients = 2;
+    settings.evictIdleMs = scaledWait(200);
+    mLan = std::make_unique<LanService>(settings);
+    const Counter made = countDownloadBytes(mLan->engine()->sessionWorkers().at(0));
+    QSignalSpy adopted(mLan->engine(), &netEngine::evt_NewClientConnected);
+    LanClient downloading(mLan->port(), 4096);
+    QTRY_COMPARE(adopted.count(), 1);
+    QVERIFY(narrowPanelSide(mLan->port(), downloading));
+    QVERIFY(downloading.send(startFrame(0x0109)));
+    // It reads nothing: past its start it completes no frame, and once the
+    // panel stops queuing its blocks it is idle for longer than the
+    // eviction idle time.
+    QTRY_VERIFY(made->load() >= qMin(size, 64 * 1024));
+    QTest::qWait(scaledWait(400));
+    LanClient silent(mLan->port());
+    QTRY_COMPARE(adopted.count(), 2);
+
+    // The client that never completed a frame makes room, not the download.
+    LanClient newcomer(mLan->port());
+    QVERIFY(silent.waitClosedByPanel(scaledWait(10000)));
+    QVERIFY(newcomer.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    const auto reply = newcomer.readFrame();
+    QVERIFY(reply.has_value());
+    checkGetReply(*reply, 0x0301);
+    const QList<LanReply> received = downloading.readFrames(1 + blocks, 60000);
+    QCOMPARE(received.size(), 1 + blocks);
+    checkBlocks(received.mid(1), 0x020A, content);
 }
 
 KELVARA_TEST_MAIN(LanSessionTest)
