@@ -87,14 +87,14 @@ using Metrics = QList<QPair<QString, QString>>;
 using Counter = std::shared_ptr<std::atomic<qint64>>;
 
 // Counts, in the worker's own thread, the bytes of the frames of the given
-// commands that the worker hands on for sending (to the one client, when
-// it is given).
-Counter countSentBytes(DataSendRunning *worker, const QSet<int> &counted, QObject *only = nullptr)
+// commands that the worker hands on for sending. Connected before the
+// worker has any client, so that the worker sees the connection whole.
+Counter countSentBytes(DataSendRunning *worker, const QSet<int> &counted)
 {
     const Counter made = std::make_shared<std::atomic<qint64>>(0);
-    const auto count = [made, counted, only](QObject *client, const QByteArray &frames) {
+    const auto count = [made, counted](QObject *, const QByteArray &frames) {
         const int command = frames.size() > 4 ? (uchar(frames.at(2)) << 8) | uchar(frames.at(3)) : 0;
-        if (counted.contains(command) && (only == nullptr || client == only))
+        if (counted.contains(command))
             *made += frames.size();
     };
     QObject::connect(worker, &DataSendRunning::evt_SendData, worker, count, Qt::DirectConnection);
@@ -1276,21 +1276,21 @@ void LanSessionTest::clientThatDoesNotReadWaitsForItsReplies()
     // what it would make for this one.
     settings.maxUnsentBytes = 1024 * 1024;
     mLan = std::make_unique<LanService>(settings);
+    // The client that does not read asks with 0x0309, the other with 0x0301.
+    const Counter made = countSentBytes(mLan->engine()->sessionWorkers().at(0), {0x0309});
     QSignalSpy adopted(mLan->engine(), &netEngine::evt_NewClientConnected);
     LanClient other(mLan->port());
     QTRY_COMPARE(adopted.count(), 1);
     LanClient greedy(mLan->port(), 4096);
     QTRY_COMPARE(adopted.count(), 2);
-    const Counter made = countSentBytes(mLan->engine()->sessionWorkers().at(0), {0x0301},
-                                        adopted.at(1).at(0).value<QObject *>());
     QVERIFY(narrowPanelSide(mLan->port(), greedy));
     const int panelFd = panelSide(mLan->port(), greedy);
 
     // Gets whose replies are about twice their size, less than the unparsed
     // input a client may leave in all.
-    const QByteArray request = getFrame(0x0301, 1, longIds(64, 100));
+    const QByteArray request = getFrame(0x0309, 1, longIds(64, 100));
     const QByteArray probe = getFrame(0x0301, 1, {"0x0101", "0x0102"});
-    QVERIFY(other.send(request));
+    QVERIFY(other.send(getFrame(0x0301, 1, longIds(64, 100))));
     const auto sample = other.readFrame();
     QVERIFY(sample.has_value());
     const qint64 replyBytes = 9 + qint64(sample->length);
@@ -1327,7 +1327,7 @@ void LanSessionTest::clientThatDoesNotReadWaitsForItsReplies()
     const QList<LanReply> replies = greedy.readFrames(count, 120000);
     QCOMPARE(replies.size(), count);
     for (const LanReply &each : replies) {
-        QCOMPARE(each.command, 0x0301);
+        QCOMPARE(each.command, 0x0309);
         QCOMPARE(9 + qint64(each.length), replyBytes);
     }
     QVERIFY(!mLog->containsText(aborted));
