@@ -6,12 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -213,35 +214,54 @@ bool isDroppedAsBlank(const QString &text)
         && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
-// A save writes a temporary file beside the settings file and renames it
-// into place. Where the filesystem can't make a file without a name (flash
-// filesystems may not), the temporary file is the settings file's name, a
-// dot and six random letters, and a save cut short by a kill or a power cut
-// leaves it behind, codes and network key included. The panel makes no
-// other files of that name: they are removed before the settings are read.
-// A save gives its file owner-only permissions before the first byte, so a
-// file of that name with other permissions and something in it is a copy
-// someone made, and it stays.
-void removeUnfinishedSaves(const QString &filePath)
+// The file a save actually writes: the settings file's name, or where a
+// symbolic link of that name points, so that a linked file stays linked.
+QString savedPath(const QString &filePath)
 {
-    const QFileInfo settings(filePath);
-    const QString prefix = settings.fileName() + QLatin1Char('.');
-    static const QRegularExpression sixLetters(QStringLiteral("^[A-Za-z]{6}$"));
-    const QDir folder = settings.absoluteDir();
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (!name.startsWith(prefix) || !sixLetters.match(name.mid(prefix.size())).hasMatch())
+    QFileInfo file(filePath);
+    for (int depth = 0; depth < 32 && file.isSymLink(); ++depth)
+        file.setFile(file.symLinkTarget());
+    return file.isSymLink() ? filePath : file.absoluteFilePath();
+}
+
+// A save writes its new file under this name beside the settings file and
+// renames it into place once it is complete and on disk. A save cut short
+// by a kill or a power cut leaves it behind, codes and network key
+// included. It is hidden and says what it is: no one names a copy of the
+// settings so, and the next start removes it and nothing else, however much
+// a copy someone made looks like a leftover.
+QString unfinishedSavePath(const QString &filePath)
+{
+    const QFileInfo file(savedPath(filePath));
+    return file.absoluteDir().filePath(QLatin1Char('.') + file.fileName()
+                                       + QStringLiteral(".unfinished-save"));
+}
+
+void removeUnfinishedSave(const QString &filePath)
+{
+    const QString path = unfinishedSavePath(filePath);
+    struct stat st{};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    if (QFile::remove(path))
+        qDebug().noquote() << QStringLiteral("Removed an unfinished save: ")
+                + QFileInfo(path).fileName();
+}
+
+bool writeAll(int fd, const QByteArray &text)
+{
+    const char *data = text.constData();
+    qint64 left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
             continue;
-        const QString path = folder.filePath(name);
-        struct stat st{};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)
-            || st.st_uid != ::geteuid())
-            continue;
-        if ((st.st_mode & 07777) != (S_IRUSR | S_IWUSR) && st.st_size != 0)
-            continue;
-        if (QFile::remove(path))
-            qDebug().noquote() << QStringLiteral("Removed an unfinished save: ") + name;
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= n;
     }
+    return true;
 }
 
 // The rename only lasts a power cut once the folder itself is on disk.
@@ -264,7 +284,7 @@ SettingsFile::SettingsFile(const QString &fileName)
 
 bool SettingsFile::load(QDomDocument *document)
 {
-    removeUnfinishedSaves(mFileName);
+    removeUnfinishedSave(mFileName);
     QFile file(mFileName);
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug().noquote() << QStringLiteral("Error opening file...") + mFileName;
@@ -350,17 +370,25 @@ bool SettingsFile::textToSave(const QDomDocument &document, QByteArray *text)
 
 int SettingsFile::write(const QByteArray &text) const
 {
-    QSaveFile file(mFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return -1;
-    // The file holds the codes and the Wi-Fi key: owner only, before any byte.
-    const bool written = ::fchmod(file.handle(), S_IRUSR | S_IWUSR) == 0
-        && file.write(text) == text.size() && file.flush() && ::fsync(file.handle()) == 0;
-    if (!written || !file.commit()) {
-        file.cancelWriting();
+    const QString target = savedPath(mFileName);
+    const QByteArray temporary = QFile::encodeName(unfinishedSavePath(mFileName));
+    // What a save cut short left goes first; the new file is made afresh,
+    // never through a link, and holds the codes and the Wi-Fi key: owner
+    // only, before any byte.
+    ::unlink(temporary.constData());
+    const int fd = ::open(temporary.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    bool written = fd >= 0 && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, text)
+        && ::fsync(fd) == 0;
+    if (fd >= 0)
+        written = ::close(fd) == 0 && written;
+    if (!written
+        || ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
+        if (fd >= 0)
+            ::unlink(temporary.constData());
         qDebug().noquote() << QStringLiteral("Error saving file...") + mFileName;
         return -1;
     }
-    syncFolder(mFileName);
+    syncFolder(target);
     return 0;
 }

@@ -29,7 +29,7 @@ public:
 
     const QString &fileName() const { return mFileName; }
 
-    // Removes what saves cut short left behind, then reads the file into
+    // Removes what a save cut short left behind, then reads the file into
     // *document. A file that can't be opened, is refused or isn't
     // well-formed logs why and leaves the document empty: false.
     bool load(QDomDocument *document);
@@ -55,7 +55,9 @@ public:
     static bool textToSave(const QDomDocument &document, QByteArray *text);
 
     // Puts the text in place of the file: the old file stays whole until the
-    // new one is complete and on disk. 0 written, -1 not (logged).
+    // new one is complete and on disk. The new one is written under a name
+    // of the panel's own beside it, the only name load removes. 0 written,
+    // -1 not (logged).
     int write(const QByteArray &text) const;
 
 private:

@@ -97,6 +97,7 @@ private slots:
     void valuesTheFileCannotCarryAreRefused_data();
     void valuesTheFileCannotCarryAreRefused();
     void savedFileIsReadableByItsOwnerOnly();
+    void saveThroughALinkWritesTheFileItPointsAt();
     void saveThatFailsMidwayLeavesTheOldFile();
     void hostileFileIsRefusedAndKept_data();
     void hostileFileIsRefusedAndKept();
@@ -248,6 +249,21 @@ void SettingsFileTest::savedFileIsReadableByItsOwnerOnly()
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
     QCOMPARE(store.saveConfig(), 0);
     QCOMPARE(fileMode(path), 0600);
+}
+
+void SettingsFileTest::saveThroughALinkWritesTheFileItPointsAt()
+{
+    TempWorkDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("data"));
+    QVERIFY(dir.writeFile("data/settings.xml", fixtures::fullConfig()));
+    QVERIFY(QFile::link(dir.filePath("data/settings.xml"), dir.filePath(kConfigName)));
+    ReadWriteConfig store(dir.filePath(kConfigName));
+    store.setRegisterStates(true);
+    QCOMPARE(store.saveConfig(), 0);
+    QVERIFY(QFileInfo(dir.filePath(kConfigName)).isSymLink());
+    QVERIFY(ReadWriteConfig(dir.filePath("data/settings.xml")).getRegisterStates());
+    QCOMPARE(QDir(dir.filePath("data")).entryList(QDir::Files | QDir::Hidden),
+             QStringList("settings.xml"));
 }
 
 void SettingsFileTest::saveThatFailsMidwayLeavesTheOldFile()

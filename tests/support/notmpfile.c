@@ -1,9 +1,10 @@
 /* Preloaded into a test's child process: a filesystem that can't make a
  * file without a name (open with O_TMPFILE fails with EOPNOTSUPP, as on
  * flash filesystems that lack it), so a save falls back on a named
- * temporary file. With KELVARA_KILL_AT_FSYNC set in the environment the
- * process is also killed at its first fsync: a save cut short once its
- * bytes are written. Nothing of Qt is linked in. */
+ * temporary file. With KELVARA_KILL_AT_FSYNC=n in the environment the
+ * process is also killed at its n-th fsync (1 when n is no number): a save
+ * cut short once its bytes are written (the file's sync) or once the new
+ * file is in place (the folder's sync). Nothing of Qt is linked in. */
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -85,8 +86,13 @@ int openat64(int dirfd, const char *path, int flags, ...)
 
 int fsync(int fd)
 {
-    if (getenv("KELVARA_KILL_AT_FSYNC") != NULL)
-        raise(SIGKILL);
+    static int calls = 0;
+    const char *killAt = getenv("KELVARA_KILL_AT_FSYNC");
+    if (killAt != NULL) {
+        const int n = atoi(killAt);
+        if (++calls >= (n > 0 ? n : 1))
+            raise(SIGKILL);
+    }
     fsync_fn real = (fsync_fn)dlsym(RTLD_NEXT, "fsync");
     return real(fd);
 }
