@@ -39,6 +39,9 @@ const char kTimerName[] = "name";
 const char kTimerTime[] = "time";
 const char kTimerRepeat[] = "repeat";
 const char kTimerOnstart[] = "onstart";
+// Kept since: files without them load as before (no date: see loadTimers).
+const char kTimerDate[] = "date";
+const char kTimerWorkStates[] = "workstates";
 // One "device" child per device action, in order.
 const char kTimerDevice[] = "device";
 const char kDeviceItemId[] = "itemid";
@@ -53,6 +56,15 @@ const char kEndMeeting[] = "end_meeting";
 // Meeting timers carry a week text that nothing reads.
 const char kMeetingWeek[] = "1:2:3:4:5:6:0";
 const char kDateFormat[] = "yyyy-MM-dd";
+
+// A timer element as a document of its own, which lives as long as any
+// timer record that holds it.
+QDomDocument storedForm(const QDomElement &element)
+{
+    QDomDocument stored;
+    stored.appendChild(stored.importNode(element, true));
+    return stored;
+}
 
 t_timer makeTimer(int id, int type, int workStates, const QString &timerName, const QString &date,
                   const QString &time, const QString &week, bool onoff)
@@ -127,26 +139,39 @@ void ReadWriteConfig::setValue(const char *section, const char *key, const QStri
     // The getter reads the text of everything inside the key, so the value
     // must be all of it. Markup inside a setting is no form the panel
     // writes: left as it is.
+    QList<QDomNode> before;
     for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (!child.isText()) {
             qDebug().noquote() << QStringLiteral("Value for ") + QLatin1String(key)
                                       + QStringLiteral(" not set: the settings file holds markup there");
             return;
         }
+        before << child;
     }
-    QList<QDomNode> before;
-    while (element.hasChildNodes())
-        before << element.removeChild(element.firstChild());
-    const QDomNode put = element.appendChild(SettingsFile::valueNode(mDocument, text));
+    const auto holdOnly = [&element](const QList<QDomNode> &nodes) {
+        while (element.hasChildNodes())
+            element.removeChild(element.firstChild());
+        for (const QDomNode &node : nodes)
+            element.appendChild(node);
+    };
+    const QList<QDomNode> after{SettingsFile::valueNode(mDocument, text)};
+    holdOnly(after);
     // A value that a save could not write so that it reads back would stop
     // every later save: it is refused here, and the key keeps what it held.
-    // The check writes the whole document as a save does, under the file's
-    // own first line, and reads it back as the next start will.
-    if (SettingsFile::readsBackSame(mDocument))
+    // The check writes the document exactly as a save does and reads it back
+    // as the next start will. Where the file can't be saved whatever the
+    // value, the key alone is checked, under the file's own first line.
+    if (saveReadsBackLocked())
         return;
-    element.removeChild(put);
-    for (const QDomNode &node : qAsConst(before))
-        element.appendChild(node);
+    holdOnly(before);
+    if (!saveReadsBackLocked()) {
+        QDomElement alone = mDocument.createElement(QLatin1String(key));
+        alone.appendChild(SettingsFile::valueNode(mDocument, text));
+        if (SettingsFile::carries(mDocument, alone)) {
+            holdOnly(after);
+            return;
+        }
+    }
     logRefusal(key);
 }
 
@@ -279,14 +304,30 @@ int ReadWriteConfig::saveConfig()
     // disk is busy.
     QMutexLocker saving(&mSaveLock);
     QByteArray text;
+    QDomDocument document;
+    QList<QPair<int, QDomElement>> written;
     {
         QReadLocker locker(&mLock);
         if (!mLoaded)
             return -1;
-        if (!SettingsFile::textToSave(documentWithTimersLocked(), &text))
+        QStringList notes;
+        const bool made = saveDocumentLocked(&document, &written, &notes);
+        for (const QString &note : qAsConst(notes))
+            qDebug().noquote() << note;
+        if (!made || !SettingsFile::textToSave(document, &text))
             return -1;
     }
-    return mFile.write(text);
+    if (mFile.write(text) != 0)
+        return -1;
+    // The timers made since the start are in the file now, and from here on
+    // kept in it like the ones it was loaded with. Timer changes run in the
+    // GUI thread, as saves do, so the positions are the ones just written.
+    QWriteLocker locker(&mLock);
+    for (const auto &timer : qAsConst(written)) {
+        if (timer.first < mTimers.size() && mTimers.at(timer.first).stored.isNull())
+            mTimers[timer.first].stored = storedForm(timer.second);
+    }
+    return 0;
 }
 
 // ---- Control timers ----
@@ -294,9 +335,18 @@ int ReadWriteConfig::saveConfig()
 void ReadWriteConfig::loadTimers()
 {
     QWriteLocker locker(&mLock);
-    const QDomNodeList elements = mDocument.documentElement().elementsByTagName(kTimerTag);
-    for (int i = 0; i < elements.size(); ++i)
-        mTimers.append(timerFromElement(elements.at(i).toElement()));
+    // Files from before dates were kept hold dated timers without one: they
+    // are taken for today, so they fire or expire instead of lying idle.
+    const QDate today = QDate::currentDate();
+    // Only the root's children: a "timer" element elsewhere is part of
+    // whatever holds it, and stays there.
+    const QDomElement root = mDocument.documentElement();
+    for (QDomElement element = root.firstChildElement(QLatin1String(kTimerTag)); !element.isNull();
+         element = element.nextSiblingElement(QLatin1String(kTimerTag))) {
+        t_timer timer = timerFromElement(element, today);
+        timer.stored = storedForm(element);
+        mTimers.append(timer);
+    }
 }
 
 namespace {
@@ -318,6 +368,28 @@ void appendChild(QDomDocument &document, QDomElement &parent, const char *tag, c
         .appendChild(SettingsFile::valueNode(document, text));
 }
 
+QList<t_timerdevice> actionsOf(const QDomElement &element)
+{
+    QList<t_timerdevice> actions;
+    for (QDomElement device = element.firstChildElement(QLatin1String(kTimerDevice));
+         !device.isNull(); device = device.nextSiblingElement(QLatin1String(kTimerDevice))) {
+        actions.append({childNumber(device, kDeviceIndex), childText(device, kDeviceItemId),
+                        childNumber(device, kDeviceStatus), childNumber(device, kDeviceItemAttr),
+                        childNumber(device, kDeviceCurrentState)});
+    }
+    return actions;
+}
+
+bool sameActions(const QList<t_timerdevice> &a, const QList<t_timerdevice> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const t_timerdevice &x, const t_timerdevice &y) {
+                          return x.deviceIndex == y.deviceIndex && x.itemid == y.itemid
+                              && x.status == y.status && x.itemattr == y.itemattr
+                              && x.currentState == y.currentState;
+                      });
+}
+
 // Meetings live in memory only, and their two timers with them.
 bool isMeetingTimer(const t_timer &timer)
 {
@@ -326,37 +398,74 @@ bool isMeetingTimer(const t_timer &timer)
 
 } // namespace
 
-t_timer ReadWriteConfig::timerFromElement(const QDomElement &element)
+t_timer ReadWriteConfig::timerFromElement(const QDomElement &element, const QDate &today)
 {
     t_timer timer;
     timer.id = childNumber(element, kTimerId);
     timer.type = childNumber(element, kTimerType);
+    timer.workStates = childNumber(element, kTimerWorkStates);
     timer.name = childText(element, kTimerName);
+    const QDomElement date = element.firstChildElement(QLatin1String(kTimerDate));
+    if (!date.isNull())
+        timer.date = date.text();
+    else if (timer.type == kDatedTimer)
+        timer.date = today.toString(QLatin1String(kDateFormat));
     timer.time = childText(element, kTimerTime);
     timer.week = childText(element, kTimerRepeat);
     const QString onstart = childText(element, kTimerOnstart);
     timer.onoff = !(onstart.isEmpty() || onstart == QLatin1String("0")
                     || onstart.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
-    for (QDomElement device = element.firstChildElement(QLatin1String(kTimerDevice));
-         !device.isNull(); device = device.nextSiblingElement(QLatin1String(kTimerDevice))) {
-        timer.devices.append({childNumber(device, kDeviceIndex), childText(device, kDeviceItemId),
-                              childNumber(device, kDeviceStatus),
-                              childNumber(device, kDeviceItemAttr),
-                              childNumber(device, kDeviceCurrentState)});
-    }
+    timer.devices = actionsOf(element);
     return timer;
 }
 
 QDomElement ReadWriteConfig::timerElement(QDomDocument &document, const t_timer &timer)
 {
-    QDomElement element = document.createElement(QLatin1String(kTimerTag));
-    appendChild(document, element, kTimerId, QString::number(timer.id));
-    appendChild(document, element, kTimerType, QString::number(timer.type));
-    appendChild(document, element, kTimerName, timer.name);
-    appendChild(document, element, kTimerTime, timer.time);
-    appendChild(document, element, kTimerRepeat, timer.week);
-    appendChild(document, element, kTimerOnstart,
-                timer.onoff ? QStringLiteral("true") : QStringLiteral("false"));
+    // A timer the file holds is written over its own element, so that what
+    // else the element holds stays. Each field replaces the first child of
+    // its name in place. A field the element lacks is added, behind the one
+    // before it, only where a missing child would read as something else,
+    // so a file that gains nothing keeps its form; a new element gets the
+    // six children that files always had, as readers that know only those
+    // expect them.
+    const bool fresh = timer.stored.isNull();
+    QDomElement element = fresh
+        ? document.createElement(QLatin1String(kTimerTag))
+        : document.importNode(timer.stored.documentElement(), true).toElement();
+    QDomNode previous;
+    const auto put = [&](const char *tag, const QString &text, bool needed) {
+        QDomElement field = document.createElement(QLatin1String(tag));
+        field.appendChild(SettingsFile::valueNode(document, text));
+        const QDomElement old = element.firstChildElement(QLatin1String(tag));
+        if (!old.isNull())
+            element.replaceChild(field, old);
+        else if (!needed)
+            return;
+        else if (previous.isNull())
+            element.insertBefore(field, QDomNode()); // first of all
+        else
+            element.insertAfter(field, previous);
+        previous = field;
+    };
+    put(kTimerId, QString::number(timer.id), fresh || timer.id != 0);
+    put(kTimerType, QString::number(timer.type), fresh || timer.type != 0);
+    put(kTimerName, timer.name, fresh || !timer.name.isEmpty());
+    put(kTimerTime, timer.time, fresh || !timer.time.isEmpty());
+    put(kTimerRepeat, timer.week, fresh || !timer.week.isEmpty());
+    put(kTimerOnstart, timer.onoff ? QStringLiteral("true") : QStringLiteral("false"),
+        fresh || timer.onoff);
+    // A missing date reads as today for a dated timer, as empty for others.
+    put(kTimerDate, timer.date, timer.type == kDatedTimer || !timer.date.isEmpty());
+    put(kTimerWorkStates, QString::number(timer.workStates), timer.workStates != 0);
+
+    // Device actions the element holds as they are stay as they are.
+    if (sameActions(actionsOf(element), timer.devices))
+        return element;
+    QList<QDomElement> old;
+    for (QDomElement device = element.firstChildElement(QLatin1String(kTimerDevice));
+         !device.isNull(); device = device.nextSiblingElement(QLatin1String(kTimerDevice)))
+        old << device;
+    const QDomNode place = old.isEmpty() ? QDomNode() : old.first();
     for (const t_timerdevice &action : timer.devices) {
         QDomElement device = document.createElement(QLatin1String(kTimerDevice));
         appendChild(document, device, kDeviceItemId, action.itemid);
@@ -364,43 +473,88 @@ QDomElement ReadWriteConfig::timerElement(QDomDocument &document, const t_timer 
         appendChild(document, device, kDeviceItemAttr, QString::number(action.itemattr));
         appendChild(document, device, kDeviceIndex, QString::number(action.deviceIndex));
         appendChild(document, device, kDeviceCurrentState, QString::number(action.currentState));
-        element.appendChild(device);
+        if (place.isNull())
+            element.appendChild(device);
+        else
+            element.insertBefore(device, place);
     }
+    for (const QDomElement &device : qAsConst(old))
+        element.removeChild(device);
     return element;
 }
 
-QDomDocument ReadWriteConfig::documentWithTimersLocked() const
+bool ReadWriteConfig::saveDocumentLocked(QDomDocument *document,
+                                         QList<QPair<int, QDomElement>> *written,
+                                         QStringList *notes) const
 {
-    QDomDocument document = mDocument.cloneNode(true).toDocument();
-    QDomElement root = document.documentElement();
+    *document = mDocument.cloneNode(true).toDocument();
+    QDomElement root = document->documentElement();
     QList<QDomElement> loaded;
-    const QDomNodeList elements = root.elementsByTagName(kTimerTag);
-    for (int i = 0; i < elements.size(); ++i)
-        loaded.append(elements.at(i).toElement());
+    for (QDomElement element = root.firstChildElement(QLatin1String(kTimerTag)); !element.isNull();
+         element = element.nextSiblingElement(QLatin1String(kTimerTag)))
+        loaded.append(element);
     // The timers go where the file's first timer stood, else at the end.
-    QDomNode parent = loaded.isEmpty() ? QDomNode(root) : loaded.first().parentNode();
-    QDomNode place = loaded.isEmpty() ? QDomNode() : loaded.first().nextSibling();
-    while (!place.isNull() && loaded.contains(place.toElement()))
-        place = place.nextSibling();
-    for (QDomElement &element : loaded)
-        element.parentNode().removeChild(element);
-
-    for (const t_timer &timer : mTimers) {
-        if (isMeetingTimer(timer))
+    const QDomNode place = loaded.isEmpty() ? QDomNode() : loaded.first();
+    for (int i = 0; i < mTimers.size(); ++i) {
+        const t_timer &timer = mTimers.at(i);
+        const bool inFile = !timer.stored.isNull();
+        if (!inFile && isMeetingTimer(timer))
             continue;
-        const QDomElement element = timerElement(document, timer);
-        if (!SettingsFile::carries(document, element)) {
+        const QDomElement element = timerElement(*document, timer);
+        if (!SettingsFile::carries(*document, element)) {
+            if (inFile) {
+                // Leaving it out would delete it from the file.
+                notes->append(QStringLiteral("Settings not saved: the settings file cannot hold "
+                                             "timer %1").arg(i));
+                return false;
+            }
             // It would stop the whole save: this timer stays out instead.
-            qDebug().noquote() << QStringLiteral("Timer not saved: ") + timer.time
-                    + QStringLiteral(" holds characters the settings file cannot hold");
+            notes->append(QStringLiteral("Timer not saved: ") + timer.time
+                          + QStringLiteral(" holds characters the settings file cannot hold"));
             continue;
         }
         if (place.isNull())
-            parent.appendChild(element);
+            root.appendChild(element);
         else
-            parent.insertBefore(element, place);
+            root.insertBefore(element, place);
+        written->append({i, element});
     }
-    return document;
+    for (QDomElement &element : loaded)
+        root.removeChild(element);
+    return true;
+}
+
+bool ReadWriteConfig::saveReadsBackLocked() const
+{
+    QDomDocument document;
+    QList<QPair<int, QDomElement>> written;
+    QStringList notes;
+    return saveDocumentLocked(&document, &written, &notes)
+        && SettingsFile::readsBackSame(document);
+}
+
+bool ReadWriteConfig::timerCarriedLocked(const t_timer &timer) const
+{
+    QDomDocument scratch;
+    return SettingsFile::carries(mDocument, timerElement(scratch, timer));
+}
+
+template <typename F>
+void ReadWriteConfig::changeTimer(int index, F change)
+{
+    QWriteLocker locker(&mLock);
+    if (index < 0 || index >= mTimers.size())
+        return;
+    t_timer changed = mTimers.at(index);
+    change(changed);
+    // A timer the file holds must still go into it, unless it couldn't
+    // before the change either.
+    if (!changed.stored.isNull() && !timerCarriedLocked(changed)
+        && timerCarriedLocked(mTimers.at(index))) {
+        qDebug() << "Timer change refused: the settings file cannot hold its characters";
+        return;
+    }
+    mTimers[index] = changed;
 }
 
 template <typename T, typename R, typename F>
@@ -440,7 +594,11 @@ int ReadWriteConfig::addControlTimer(const t_timer &timer)
 
 void ReadWriteConfig::setControlTimer(int index, const t_timer &timer)
 {
-    changeEntry(mTimers, index, [&timer](t_timer &t) { t = timer; });
+    changeTimer(index, [&timer](t_timer &t) {
+        const QDomDocument stored = t.stored;
+        t = timer;
+        t.stored = stored;
+    });
 }
 
 void ReadWriteConfig::deleteControlTimer(int index)
@@ -520,34 +678,34 @@ bool ReadWriteConfig::GetTimerState(int index) const
 
 void ReadWriteConfig::SetTimerTime(int index, const QString &time)
 {
-    changeEntry(mTimers, index, [&time](t_timer &t) { t.time = time; });
+    changeTimer(index, [&time](t_timer &t) { t.time = time; });
 }
 
 void ReadWriteConfig::SetTimerWeek(int index, const QString &week)
 {
-    changeEntry(mTimers, index, [&week](t_timer &t) { t.week = week; });
+    changeTimer(index, [&week](t_timer &t) { t.week = week; });
 }
 
 void ReadWriteConfig::SetTimerState(int index, bool onoffState)
 {
-    changeEntry(mTimers, index, [onoffState](t_timer &t) { t.onoff = onoffState; });
+    changeTimer(index, [onoffState](t_timer &t) { t.onoff = onoffState; });
 }
 
 void ReadWriteConfig::SetTimerType(int index, int type)
 {
-    changeEntry(mTimers, index, [type](t_timer &t) { t.type = type; });
+    changeTimer(index, [type](t_timer &t) { t.type = type; });
 }
 
 void ReadWriteConfig::ClearDevicesList(int timerIndex)
 {
-    changeEntry(mTimers, timerIndex, [](t_timer &t) { t.devices.clear(); });
+    changeTimer(timerIndex, [](t_timer &t) { t.devices.clear(); });
 }
 
 void ReadWriteConfig::AddTimerDevice(int timerIndex, int deviceIndex, const QString &itemid,
                                      int status, int itemattr, int currentState)
 {
     const t_timerdevice action{deviceIndex, itemid, status, itemattr, currentState};
-    changeEntry(mTimers, timerIndex, [&action](t_timer &t) { t.devices.append(action); });
+    changeTimer(timerIndex, [&action](t_timer &t) { t.devices.append(action); });
 }
 
 int ReadWriteConfig::GetDevicesListCount(int timerIndex) const

@@ -23,8 +23,10 @@
 #include <QMetaType>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
 #include <QReadWriteLock>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -62,6 +64,10 @@ struct t_timer
     bool onoff = false; // enabled
     bool executed = false; // fired in the current minute
     QList<t_timerdevice> devices;
+    // The timer's "timer" element as the settings file holds it, the root of
+    // a document of its own; null while the file holds no such timer. A save
+    // writes the fields above into it and keeps whatever else it holds.
+    QDomDocument stored;
 };
 Q_DECLARE_METATYPE(t_timer)
 
@@ -76,6 +82,8 @@ struct name
     QString linkMan;
     QString meetingCode;
 };
+
+class QDate;
 
 class ReadWriteConfig
 {
@@ -112,8 +120,9 @@ public:
     int getLocalScreenSave();
 
     // Setters change the document only. A setter on an absent section or key
-    // does nothing; integer setters take only 0 and 1; text setters refuse,
-    // with a log line, a text that the file could not carry back.
+    // does nothing; integer setters take only 0 and 1; a setter refuses, with
+    // a log line, a value that would stop the next save (the file, written
+    // as a save writes it, would not read back with it).
     void setLangID(int id);
     void setCustomLock(int lock);
     void setScreenSave(int on);
@@ -132,7 +141,9 @@ public:
     // by way of a temporary file that replaces the old one only once it is
     // complete and on disk. Owner-only permissions. The timer list goes out
     // as the file's "timer" elements; meetings and their two timers stay in
-    // memory. 0 written, -1 not.
+    // memory, and so does a timer made while the panel runs that the file
+    // cannot hold (with a log line). A timer the file holds is never left
+    // out: when it can't be written the save is refused. 0 written, -1 not.
     int saveConfig();
 
     // Page scratch values.
@@ -146,10 +157,12 @@ public:
     TimerListNotifier *timerNotifier() { return &mTimerNotifier; }
 
     // ---- Control timers. Indexes count from 0; one outside the list changes
-    // nothing and reads an empty record. ----
+    // nothing and reads an empty record. A change that would leave a timer
+    // the file holds unable to be saved is refused with a log line. ----
     int getControlTimerCount() const;
     t_timer getControlTimer(int index) const;
     int addControlTimer(const t_timer &timer);
+    // Every field but `stored`: the timer keeps its place in the file.
     void setControlTimer(int index, const t_timer &timer);
     void deleteControlTimer(int index);
 
@@ -240,15 +253,24 @@ private:
     bool canCarry(const char *key, const QString &text) const;
     static void logRefusal(const char *key);
 
-    // The timers in the file: "timer" elements anywhere below the root, in
-    // document order, each with its device actions as "device" children.
+    // The timers in the file: the root's "timer" children, in document
+    // order, each with its device actions as "device" children. A dated
+    // timer without a date, as files from before dates were kept hold them,
+    // is dated `today`.
     void loadTimers();
-    static t_timer timerFromElement(const QDomElement &element);
+    static t_timer timerFromElement(const QDomElement &element, const QDate &today);
     static QDomElement timerElement(QDomDocument &document, const t_timer &timer);
     // The document that saveConfig writes: the settings as they stand, with
     // the timer list (meeting timers aside) in place of the file's "timer"
-    // elements. Called under the lock.
-    QDomDocument documentWithTimersLocked() const;
+    // elements; the timers written go to *written with their positions.
+    // False, with the log lines in *notes, when a timer the file holds can't
+    // be written. Called under the lock.
+    bool saveDocumentLocked(QDomDocument *document, QList<QPair<int, QDomElement>> *written,
+                            QStringList *notes) const;
+    // True when the document that saveConfig writes reads back the same.
+    bool saveReadsBackLocked() const;
+    bool timerCarriedLocked(const t_timer &timer) const;
+    template <typename F> void changeTimer(int index, F change);
 
     // One entry of a list under the lock: read (outside when the index is
     // not in the list) or changed in place (nothing when it is not).

@@ -1,8 +1,10 @@
 // Random bytes as "config.xml", then the settings store's start, its
-// setters, a save and the next start: a file that can't be loaded or saved
-// is never changed, a value a setter takes is never lost by a save, and a
-// save always reads back as the same settings. The tail of the input is the
-// text the text setters try.
+// setters and timer changes, a save and the next start: a file that can't be
+// loaded or saved is never changed, a value a setter takes is never lost by
+// a save, a save always reads back as the same settings and never without a
+// timer the file holds, and a store started on what a save wrote takes and
+// refuses the same values. The tail of the input is the text the text
+// setters try.
 
 #include "core/readwriteconfig.h"
 
@@ -68,8 +70,31 @@ QStringList settingsOf(const ReadWriteConfig &store)
             store.getWiFiPassword(),
             store.getWiFiStates() ? QStringLiteral("true") : QStringLiteral("false"),
             store.getRegisterStates() ? QStringLiteral("true") : QStringLiteral("false"),
-            store.getBindStates() ? QStringLiteral("true") : QStringLiteral("false"),
-            QString::number(store.getControlTimerCount())};
+            store.getBindStates() ? QStringLiteral("true") : QStringLiteral("false")};
+}
+
+// Every field of a timer that the file keeps.
+QString timerFields(const t_timer &t)
+{
+    QStringList fields = {QString::number(t.id), QString::number(t.type),
+                          QString::number(t.workStates), t.name, t.date, t.time, t.week,
+                          t.onoff ? QStringLiteral("true") : QStringLiteral("false")};
+    for (const t_timerdevice &d : t.devices)
+        fields << QString::number(d.deviceIndex) << d.itemid << QString::number(d.status)
+               << QString::number(d.itemattr) << QString::number(d.currentState);
+    return fields.join(QLatin1Char('\n'));
+}
+
+// The timers of the store; only those the file holds when `inFile`.
+QStringList timersOf(const ReadWriteConfig &store, bool inFile)
+{
+    QStringList timers;
+    for (int i = 0; i < store.getControlTimerCount(); ++i) {
+        const t_timer timer = store.getControlTimer(i);
+        if (!inFile || !timer.stored.isNull())
+            timers << timerFields(timer);
+    }
+    return timers;
 }
 
 // A text setter either takes the value exactly or leaves the key alone.
@@ -80,6 +105,28 @@ void trySet(ReadWriteConfig &store, Set set, Get get, const QString &value)
     (store.*set)(value);
     const QString after = (store.*get)();
     check(after == value || after == before);
+}
+
+// Every setter and timer change with the values; answers what the store
+// holds afterwards.
+QStringList change(ReadWriteConfig &store, const QString &value, const QString &other)
+{
+    trySet(store, &ReadWriteConfig::setPassword, &ReadWriteConfig::getPassword, value);
+    trySet(store, &ReadWriteConfig::setWiFiSsid, &ReadWriteConfig::getWiFiSsid, value);
+    trySet(store, &ReadWriteConfig::setWiFiPassword, &ReadWriteConfig::getWiFiPassword, other);
+    trySet(store, &ReadWriteConfig::setSeason, &ReadWriteConfig::getSeason,
+           QStringLiteral("0x02"));
+    store.setLangID(1);
+    store.setCustomLock(0);
+    store.setScreenSave(1);
+    store.setWiFiStates(true);
+    store.setRegisterStates(true);
+    store.SetTimerTime(0, value);
+    store.AddTimerDevice(0, 1, other, 1, 8, 0);
+    store.SetTimerType(0, 1);
+    store.AddTimer(9, 1, 1, value, QStringLiteral("2030-01-02"), QStringLiteral("08:00"),
+                   other, true);
+    return settingsOf(store) + timersOf(store, false);
 }
 
 } // namespace
@@ -107,26 +154,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                 QStringLiteral("a]]>b<&")};
     const QString value = values.at(int(size % size_t(values.size())));
 
+    const QString other = values.at(int((size + 1) % size_t(values.size())));
+
     QStringList expected;
+    QStringList expectedTimers;
     bool saved = false;
     {
         ReadWriteConfig store(path);
         const int firstSave = store.saveConfig();
-        const QByteArray afterFirstSave = readAll(path);
         if (firstSave != 0)
-            check(afterFirstSave == file);
+            check(readAll(path) == file);
 
-        trySet(store, &ReadWriteConfig::setPassword, &ReadWriteConfig::getPassword, value);
-        trySet(store, &ReadWriteConfig::setWiFiSsid, &ReadWriteConfig::getWiFiSsid, value);
-        trySet(store, &ReadWriteConfig::setWiFiPassword, &ReadWriteConfig::getWiFiPassword,
-               values.at(int((size + 1) % size_t(values.size()))));
-        trySet(store, &ReadWriteConfig::setSeason, &ReadWriteConfig::getSeason,
-               QStringLiteral("0x02"));
-        store.setLangID(1);
-        store.setCustomLock(0);
-        store.setScreenSave(1);
-        store.setWiFiStates(true);
-        store.setRegisterStates(true);
+        const QStringList changed = change(store, value, other);
+        if (firstSave == 0) {
+            // What the setters check is the file a save writes, whatever
+            // the file the store was started on.
+            ReadWriteConfig resaved(path);
+            check(change(resaved, value, other) == changed);
+        }
 
         const int secondSave = store.saveConfig();
         // What a setter took never stops a save that went through before,
@@ -137,10 +182,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             check(readAll(path) == file);
         saved = secondSave == 0;
         expected = settingsOf(store);
+        expectedTimers = timersOf(store, true);
     }
     if (saved) {
         const ReadWriteConfig reloaded(path);
         check(settingsOf(reloaded) == expected);
+        check(timersOf(reloaded, false) == expectedTimers);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDomDocument>
 #include <QString>
+#include <QStringList>
 #include <QTextCodec>
 
 namespace fixtures {
@@ -192,6 +193,29 @@ inline void writeSetting(ReadWriteConfig &store, const QString &key, const QStri
         store.setRegisterStates(value == "true");
     else
         qFatal("no setter for %s", qPrintable(key));
+}
+
+// Every field of a timer that the settings file keeps, as one text, so a
+// comparison names the field that differs.
+inline QString timerFields(const t_timer &t)
+{
+    QStringList fields = {"id=" + QString::number(t.id), "type=" + QString::number(t.type),
+                          "workStates=" + QString::number(t.workStates), "name=" + t.name,
+                          "date=" + t.date, "time=" + t.time, "week=" + t.week,
+                          QString("onoff=") + (t.onoff ? "true" : "false")};
+    for (const t_timerdevice &d : t.devices)
+        fields << "device=" + QString::number(d.deviceIndex) + ',' + d.itemid + ','
+                + QString::number(d.status) + ',' + QString::number(d.itemattr) + ','
+                + QString::number(d.currentState);
+    return fields.join(' ');
+}
+
+inline QStringList timersOf(const ReadWriteConfig &store)
+{
+    QStringList timers;
+    for (int i = 0; i < store.getControlTimerCount(); ++i)
+        timers << timerFields(store.getControlTimer(i));
+    return timers;
 }
 
 inline QByteArray replaced(QByteArray text, const char *before, const char *after)

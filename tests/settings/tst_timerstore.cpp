@@ -39,6 +39,17 @@ QStringList meetingStarts(const ReadWriteConfig &store)
     return starts;
 }
 
+// Every setting through its getter.
+QStringList allSettings(ReadWriteConfig &store)
+{
+    QStringList values;
+    for (const char *key : {"langid", "customlock", "screensave", "season", "defpwd", "system",
+                            "testpwd", "deviceid", "wifistates", "wifissid", "wifipassword",
+                            "isregister", "isbound"})
+        values << QString(key) + '=' + fixtures::readSetting(store, key);
+    return values;
+}
+
 m_deviceObject device(const QString &title, int currentState, const QList<d_device> &states)
 {
     return m_deviceObject{title, 0, currentState, states};
@@ -51,13 +62,18 @@ class TimerStoreTest : public QObject
     Q_OBJECT
 private slots:
     void timerElementsLoadInDocumentOrder();
+    void timersRoundTripEveryField();
     void onstartTextGivesTheEnabledFlag_data();
     void onstartTextGivesTheEnabledFlag();
     void timersAreSavedWithTheirDeviceActionsAndMeetingsAreNot();
     void savedTimerKeepsTheChildrenThatOlderReadersKnow();
-    void deviceChildrenLoad_data();
-    void deviceChildrenLoad();
+    void dateAndDeviceChildrenLoad_data();
+    void dateAndDeviceChildrenLoad();
     void timerTheFileCannotHoldIsLeftOutOfTheSave();
+    void otherChildrenOfATimerSurviveASave();
+    void changeTheFileCouldNotHoldIsRefusedForItsTimers();
+    void filesFoundByFuzzingKeepEverySettingAndTimer_data();
+    void filesFoundByFuzzingKeepEverySettingAndTimer();
     void compareTimeOrdersHoursThenMinutes_data();
     void compareTimeOrdersHoursThenMinutes();
     void meetingsStayInDateAndStartOrder_data();
@@ -85,7 +101,9 @@ void TimerStoreTest::timerElementsLoadInDocumentOrder()
         <network><timer><id>9</id><type>1</type><name>nested</name><time>22:15</time></timer>
         </network>
         <timer/>)");
-    QCOMPARE(store->getControlTimerCount(), 3);
+    // Timers are the root's children; a "timer" element inside a section
+    // is part of that section.
+    QCOMPARE(store->getControlTimerCount(), 2);
 
     const t_timer first = store->getControlTimer(0);
     QCOMPARE(first.id, 4);
@@ -98,19 +116,31 @@ void TimerStoreTest::timerElementsLoadInDocumentOrder()
     QVERIFY(!first.executed);
     QVERIFY(first.devices.isEmpty());
 
-    // Timers anywhere below the root count, in document order.
-    const t_timer nested = store->getControlTimer(1);
-    QCOMPARE(nested.id, 9);
-    QCOMPARE(nested.type, 1);
-    QCOMPARE(nested.name, QString("nested"));
-    QVERIFY(nested.week.isEmpty());
-    QVERIFY(!nested.onoff); // no "onstart" reads as empty
-
-    const t_timer bare = store->getControlTimer(2);
+    const t_timer bare = store->getControlTimer(1);
     QCOMPARE(bare.id, 0);
     QCOMPARE(bare.type, 0);
     QVERIFY(bare.name.isEmpty());
     QVERIFY(bare.time.isEmpty());
+    QVERIFY(!bare.onoff); // no "onstart" reads as empty
+}
+
+void TimerStoreTest::timersRoundTripEveryField()
+{
+    TempWorkDir dir;
+    auto store = storeWithTimers(dir, "<timer><id>2</id><type>1</type><name>clock</name>"
+                                      "<time>06:10</time><onstart>true</onstart></timer>");
+    // Weekly and dated timers as the bundle pages make them.
+    QCOMPARE(store->AddTimer(3, 0, 1, "clock", "", "07:05", "1:2:3", true), 1);
+    store->AddTimerDevice(1, 2, "0x0101", 1, 8, 1);
+    QCOMPARE(store->AddTimer(5, 1, 0, "clock", "2031-04-09", "18:30", "", false), 2);
+    store->AddTimerDevice(2, 0, "0x0127", 0, 17, 2);
+    store->AddTimerDevice(2, 4, "0x0203", 1, 21, 0);
+    QCOMPARE(store->AddTimer(6, 0, 0, "clock", "2031-05-01", "09:00", "7", true), 3);
+    store->SetTimerType(3, 1);
+    const QStringList made = fixtures::timersOf(*store);
+    QCOMPARE(made.size(), 4);
+    QCOMPARE(store->saveConfig(), 0);
+    QCOMPARE(fixtures::timersOf(ReadWriteConfig(dir.filePath(kConfigName))), made);
 }
 
 void TimerStoreTest::onstartTextGivesTheEnabledFlag_data()
@@ -202,12 +232,12 @@ void TimerStoreTest::savedTimerKeepsTheChildrenThatOlderReadersKnow()
     const QDomNodeList timers = saved.elementsByTagName("timer");
     QCOMPARE(timers.size(), 1);
     // The six children that files always had come first, as such a reader
-    // expects them; one "device" element per action follows.
+    // expects them; the date, then one "device" element per action follow.
     QStringList children;
     for (QDomElement c = timers.at(0).firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
         children << c.tagName() + '=' + (c.tagName() == "device" ? QString() : c.text());
     QCOMPARE(children, QStringList({"id=0", "type=0", "name=clock", "time=07:05", "repeat=1:2:3",
-                                    "onstart=true", "device="}));
+                                    "onstart=true", "date=2018-12-18", "device="}));
     QStringList action;
     const QDomElement device = timers.at(0).firstChildElement("device");
     for (QDomElement c = device.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
@@ -219,34 +249,49 @@ void TimerStoreTest::savedTimerKeepsTheChildrenThatOlderReadersKnow()
              QString("x"));
 }
 
-void TimerStoreTest::deviceChildrenLoad_data()
+void TimerStoreTest::dateAndDeviceChildrenLoad_data()
 {
     QTest::addColumn<QByteArray>("timer");
+    QTest::addColumn<QString>("date");
     QTest::addColumn<QStringList>("actions"); // deviceIndex itemid status itemattr currentState
 
     QTest::newRow("none: the file of a panel without saved actions")
-        << QByteArray("<timer><type>0</type><time>07:30</time></timer>") << QStringList();
+        << QByteArray("<timer><type>0</type><time>07:30</time></timer>") << "" << QStringList();
     QTest::newRow("two, in order")
         << QByteArray("<timer><type>0</type><device><itemid>0x0101</itemid><status>1</status>"
                       "<itemattr>8</itemattr><deviceindex>0</deviceindex><currentstate>0</currentstate>"
                       "</device><device><itemid>0x0127</itemid><status>0</status><itemattr>17</itemattr>"
                       "<deviceindex>4</deviceindex><currentstate>2</currentstate></device></timer>")
-        << QStringList({"0 0x0101 1 8 0", "4 0x0127 0 17 2"});
+        << "" << QStringList({"0 0x0101 1 8 0", "4 0x0127 0 17 2"});
     QTest::newRow("missing children read as empty and 0")
-        << QByteArray("<timer><device><itemid>0x0101</itemid></device><device/></timer>")
+        << QByteArray("<timer><device><itemid>0x0101</itemid></device><device/></timer>") << ""
         << QStringList({"0 0x0101 0 0 0", "0  0 0 0"});
     QTest::newRow("devices of another element are not the timer's")
         << QByteArray("<timer><extra><device><itemid>0x0101</itemid></device></extra></timer>")
+        << "" << QStringList();
+    QTest::newRow("dated timer with its date")
+        << QByteArray("<timer><type>1</type><date>2031-04-09</date></timer>") << "2031-04-09"
+        << QStringList();
+    // Its day was never written: it may still fire today, else it expires.
+    QTest::newRow("dated timer of a file from before dates")
+        << QByteArray("<timer><type>1</type><time>06:10</time></timer>")
+        << QDate::currentDate().toString("yyyy-MM-dd") << QStringList();
+    QTest::newRow("dated timer with an empty date")
+        << QByteArray("<timer><type>1</type><date/></timer>") << "" << QStringList();
+    QTest::newRow("weekly timer with a date")
+        << QByteArray("<timer><type>0</type><date>2031-04-09</date></timer>") << "2031-04-09"
         << QStringList();
 }
 
-void TimerStoreTest::deviceChildrenLoad()
+void TimerStoreTest::dateAndDeviceChildrenLoad()
 {
     QFETCH(QByteArray, timer);
+    QFETCH(QString, date);
     QFETCH(QStringList, actions);
     TempWorkDir dir;
     auto store = storeWithTimers(dir, timer);
     QCOMPARE(store->getControlTimerCount(), 1);
+    QCOMPARE(store->getControlTimer(0).date, date);
     QStringList loaded;
     for (const t_timerdevice &d : store->getControlTimer(0).devices)
         loaded << QStringLiteral("%1 %2 %3 %4 %5").arg(d.deviceIndex).arg(d.itemid).arg(d.status)
@@ -267,6 +312,104 @@ void TimerStoreTest::timerTheFileCannotHoldIsLeftOutOfTheSave()
     ReadWriteConfig reloaded(dir.filePath(kConfigName));
     QCOMPARE(reloaded.getControlTimerCount(), 1);
     QCOMPARE(reloaded.GetTimerTime(0), QString("21:00"));
+}
+
+void TimerStoreTest::otherChildrenOfATimerSurviveASave()
+{
+    TempWorkDir dir;
+    auto store = storeWithTimers(dir, R"(<timer><id>1</id><note>kitchen</note><type>0</type>
+        <!--set by the installer--><time>07:30</time><onstart>true</onstart>
+        <device><itemid>0x0101</itemid><status>1</status><label>lamp</label></device></timer>)");
+    store->SetTimerTime(0, "08:00");
+    const QStringList timers = fixtures::timersOf(*store);
+    QCOMPARE(store->saveConfig(), 0);
+
+    QDomDocument saved;
+    QVERIFY(saved.setContent(dir.readFile(kConfigName)));
+    const QDomElement timer = saved.documentElement().firstChildElement("timer");
+    QCOMPARE(timer.firstChildElement("note").text(), QString("kitchen"));
+    QCOMPARE(timer.firstChildElement("time").text(), QString("08:00"));
+    bool comment = false;
+    for (QDomNode n = timer.firstChild(); !n.isNull(); n = n.nextSibling())
+        comment = comment || n.toComment().data() == "set by the installer";
+    QVERIFY(comment);
+    QCOMPARE(timer.firstChildElement("device").firstChildElement("label").text(), QString("lamp"));
+    QCOMPARE(fixtures::timersOf(ReadWriteConfig(dir.filePath(kConfigName))), timers);
+}
+
+void TimerStoreTest::changeTheFileCouldNotHoldIsRefusedForItsTimers()
+{
+    TempWorkDir dir;
+    auto store = storeWithTimers(dir, "<timer><id>1</id><type>0</type><time>07:30</time>"
+                                      "<repeat>1</repeat><onstart>true</onstart></timer>");
+    LogCapture log;
+    store->SetTimerTime(0, QString("07") + QChar(0x01));
+    store->SetTimerWeek(0, QString("1") + QChar(0xFFFF));
+    store->AddTimerDevice(0, 0, QString("0x01") + QChar(0x1b), 1, 8, 0);
+    QCOMPARE(log.count("Timer change refused: the settings file cannot hold its characters"), 3);
+    store->SetTimerTime(0, "08:15");
+    const QStringList loaded = fixtures::timersOf(*store);
+    QCOMPARE(loaded, QStringList("id=1 type=0 workStates=0 name= date= time=08:15 week=1 "
+                                 "onoff=true"));
+
+    // A timer made on the panel is held by the file once a save wrote it.
+    QCOMPARE(store->AddTimer(2, 0, 0, "clock", "", "09:00", "2", true), 1);
+    QCOMPARE(store->saveConfig(), 0);
+    const QStringList saved = fixtures::timersOf(*store);
+    store->SetTimerTime(1, QString("09") + QChar(0x01));
+    QCOMPARE(log.count("Timer change refused: the settings file cannot hold its characters"), 4);
+    QCOMPARE(fixtures::timersOf(*store), saved);
+    QCOMPARE(store->saveConfig(), 0);
+    QCOMPARE(fixtures::timersOf(ReadWriteConfig(dir.filePath(kConfigName))), saved);
+}
+
+void TimerStoreTest::filesFoundByFuzzingKeepEverySettingAndTimer_data()
+{
+    QTest::addColumn<QString>("seed");
+    QTest::addColumn<QString>("refusal"); // the save's log line; empty when it saves
+    // The timer element inside a key is part of the key's value.
+    QTest::newRow("timer inside a key") << "timer_inside_a_key" << "";
+    // The reader takes the look-alike declaration's encoding, the writer
+    // doesn't: the file can't hold the timer's name any more.
+    QTest::newRow("look-alike declaration, Chinese timer name")
+        << "lookalike_declaration_timer_name"
+        << "Settings not saved: the settings file cannot hold timer 0";
+    // The timer's name doesn't read back as written, but a save writes the
+    // timer's fields afresh: the setters check what a save writes.
+    QTest::newRow("timer field that reads back changed")
+        << "timer_field_reads_back_changed" << "";
+}
+
+void TimerStoreTest::filesFoundByFuzzingKeepEverySettingAndTimer()
+{
+    QFETCH(QString, seed);
+    QFETCH(QString, refusal);
+    QFile seedFile(QStringLiteral(KELVARA_SETTINGS_SEEDS "/") + seed);
+    QVERIFY(seedFile.open(QIODevice::ReadOnly));
+    const QByteArray file = seedFile.readAll();
+    TempWorkDir dir;
+    QVERIFY(dir.writeFile(kConfigName, file));
+    const QString path = dir.filePath(kConfigName);
+    LogCapture log;
+    QStringList settings;
+    QStringList timers;
+    {
+        ReadWriteConfig store(path);
+        QCOMPARE(store.getControlTimerCount(), seed == "timer_inside_a_key" ? 0 : 1);
+        store.setPassword("2468");
+        QCOMPARE(store.getPassword(), QString("2468"));
+        settings = allSettings(store);
+        timers = fixtures::timersOf(store);
+        log.clear();
+        QCOMPARE(store.saveConfig(), refusal.isEmpty() ? 0 : -1);
+        QCOMPARE(log.lines(), refusal.isEmpty() ? QStringList() : QStringList(refusal));
+    }
+    ReadWriteConfig reloaded(path);
+    if (refusal.isEmpty())
+        QCOMPARE(allSettings(reloaded), settings);
+    else
+        QCOMPARE(dir.readFile(kConfigName), file);
+    QCOMPARE(fixtures::timersOf(reloaded), timers);
 }
 
 void TimerStoreTest::compareTimeOrdersHoursThenMinutes_data()

@@ -1,6 +1,6 @@
 // Timers as the panel starts with them: loaded from "config.xml", where a
-// dated timer has no date. Such a timer never fires and is never removed, and
-// the timers behind it still fire in their minute.
+// dated timer has an empty date. Such a timer never fires and is never
+// removed, and the timers behind it still fire in their minute.
 
 #include "core/changeitemstate.h"
 #include "core/clockandtimer.h"
@@ -33,7 +33,7 @@ void LoadedTimersTest::initTestCase()
 <config>
   <properties><season>0x01</season><deviceid>0x01</deviceid></properties>
   <timer><id>0</id><type>1</type><name>clock</name><time>07:30</time>
-         <repeat>1:2:3:4:5:6:7</repeat><onstart>true</onstart></timer>
+         <repeat>1:2:3:4:5:6:7</repeat><onstart>true</onstart><date></date></timer>
   <timer><id>1</id><type>0</type><name>clock</name><time>07:30</time>
          <repeat>1:2:3:4:5:6:7</repeat><onstart>true</onstart></timer>
 </config>
