@@ -1,12 +1,12 @@
 #include "devices/devicesmanager.h"
 
+#include "base/logtext.h"
 #include "devices/arcautorunningthread.h"
 #include "devices/device.h"
 #include "devices/humiturecanthread.h"
 #include "devices/scene.h"
 #include "devices/shareprovider.h"
 #include "devices/utils.h"
-#include "network/logtext.h"
 
 #include <QDebug>
 #include <QMutexLocker>

@@ -1,9 +1,9 @@
 #include "network/composeandparsedata.h"
 
+#include "base/logtext.h"
 #include "iotpayload.pb.h"
 #include "network/itemaccess.h"
 #include "network/jsonguard.h"
-#include "network/logtext.h"
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
