@@ -42,6 +42,9 @@ const char kCtrlGet[] = "get";
 const char kCtrlPut[] = "put";
 const char kCtrlReported[] = "reported";
 
+// The object of an item list request, and the root key of its reply.
+const char kItemsObject[] = "items";
+
 // The value-type names as the schema numbers them.
 const char *const kValueTypeNames[] = {"DOUBLE", "FLOAT", "INT64", "INT32",
                                        "BOOL",   "STRING", "BYTES"};
@@ -579,11 +582,11 @@ uchar ComposeAndParseData::getXORresult(const QByteArray &data)
     return result;
 }
 
-QByteArray ComposeAndParseData::doParseTCPDataForByte(const QByteArray &chunk)
+ComposeAndParseData::FrameRead ComposeAndParseData::readFrame(const QByteArray &chunk, int *offset)
 {
     const uchar *bytes = reinterpret_cast<const uchar *>(chunk.constData());
     const int size = chunk.size();
-    int p = 0;
+    int p = *offset;
     while (p < size && m_dataParserStatus != kStateFrameComplete) {
         switch (m_dataParserStatus) {
         case 0: {
@@ -639,10 +642,11 @@ QByteArray ComposeAndParseData::doParseTCPDataForByte(const QByteArray &chunk)
                                               .arg(kMaxFrameLength);
                 m_pendingLength = 0;
                 m_dataParserStatus = kStateSearching;
-            } else {
-                m_dataParserStatus =
-                        m_frameLength == 0 ? kStateFrameComplete : kStateCollecting;
+                // The owner hears of it before anything behind it is read.
+                *offset = p;
+                return FrameRead::LengthOverBound;
             }
+            m_dataParserStatus = m_frameLength == 0 ? kStateFrameComplete : kStateCollecting;
             break;
         case kStateCollecting: {
             const quint32 take = qMin(m_pendingLength, quint32(size - p));
@@ -660,7 +664,18 @@ QByteArray ComposeAndParseData::doParseTCPDataForByte(const QByteArray &chunk)
             break;
         }
     }
-    return p >= size ? QByteArray() : chunk.mid(p);
+    *offset = p;
+    return m_dataParserStatus == kStateFrameComplete ? FrameRead::FrameComplete
+                                                     : FrameRead::BytesEnd;
+}
+
+QByteArray ComposeAndParseData::doParseTCPDataForByte(const QByteArray &chunk)
+{
+    int p = 0;
+    // A header over the bound is only dropped here: the reading goes on.
+    while (readFrame(chunk, &p) == FrameRead::LengthOverBound)
+        continue;
+    return p >= chunk.size() ? QByteArray() : chunk.mid(p);
 }
 
 void ComposeAndParseData::setDataParserStatus(int status)
@@ -775,4 +790,33 @@ QByteArray ComposeAndParseData::doGetProTobufData(const QString &json)
     }
     m_replyPayload = initIotMetricData(m_metricList, json);
     return m_replyPayload;
+}
+
+QByteArray ComposeAndParseData::doCreateItemsReply(int command)
+{
+    if (command == kCmdPutItem) {
+        m_itemId = m_object;
+        m_object = QLatin1String(kItemsObject);
+    } else if (m_ctrl != QLatin1String(kCtrlGet) || m_object != QLatin1String(kItemsObject)) {
+        return QByteArray();
+    }
+    m_frameType = kTypeIotPayload;
+    const QString json = doCreateGetItemsAttrJson();
+    // An id list over the bounds gets no reply (the log says why), not a
+    // frame with an empty payload.
+    if (json.isNull())
+        return QByteArray();
+    return doCreateData(command, kTypeIotPayload, doGetProTobufData(json));
+}
+
+QByteArray ComposeAndParseData::doCreateReportedData(int command, const QString &itemId, int state)
+{
+    m_frameCommand = command;
+    m_frameType = kTypeIotPayload;
+    m_ctrl = QLatin1String(kCtrlReported);
+    m_object = QLatin1String(kItemsObject);
+    m_itemId = itemId;
+    m_status = itemStatusText(state);
+    const QString json = doCreateGetItemsAttrJson();
+    return doCreateData(command, kTypeIotPayload, doGetProTobufData(json));
 }

@@ -14,14 +14,16 @@
 // existing clients may compute them differently.
 //
 // One object per use: the MQTT session makes one per received message
-// (doParseData, then replyTopic() and replyPayload()); each LAN session
-// worker keeps one for its whole life (doParseTCPDataForByte until the state
-// is kFrameComplete, doReplyTCPRequest, the reply builders, then
-// setDataParserStatus(0)). The JSON request fields below keep their values
-// from one message to the next until a message carries the key again, each
-// at most kMaxFieldChars long; the metric table holds the metrics of the last
-// decoded IotPayload only. Once the owner has handled a frame, its payload,
-// metrics and reply are let go: a session keeps only the request fields.
+// (doParseData, then replyTopic() and replyPayload()); a LAN client's session
+// has one from the moment its client is adopted until it leaves (readFrame
+// until a frame is complete, doReplyTCPRequest, doCreateItemsReply or the
+// session's own replies, then setDataParserStatus(0)); a LAN session worker
+// keeps one more for its state pushes (doCreateReportedData). The JSON
+// request fields below keep their values from one message to the next until
+// a message carries the key again, each at most kMaxFieldChars long; the
+// metric table holds the metrics of the last decoded IotPayload only. Once
+// the owner has handled a frame, its payload, metrics and reply are let go:
+// a session keeps only the request fields.
 //
 // Request bounds: a body whose JSON holds more values than a request (see
 // kMaxBodyValues) or a request text longer than kMaxFieldChars refuses its
@@ -62,6 +64,8 @@ public:
     // A length field above this (1 MiB) is not a frame of any client: the
     // header is dropped and the search for "FA AA" goes on.
     static constexpr quint32 kMaxFrameLength = 1024 * 1024;
+    // The largest frame a client may send: a header and that length.
+    static constexpr qint64 kMaxFrameSize = qint64(kFrameHeaderSize) + kMaxFrameLength;
 
     static constexpr int kTypeJson = 1;
     static constexpr int kTypeFileBlock = 2;
@@ -177,9 +181,25 @@ public:
 
     static QByteArray doCreateData(int command, int type, const QByteArray &payload);
     static uchar getXORresult(const QByteArray &data);
+
+    // Where readFrame stopped.
+    enum class FrameRead {
+        BytesEnd,        // every byte read; the frame, if any, goes on
+        FrameComplete,   // a frame is complete and waits for its owner
+        LengthOverBound, // a header announced more than kMaxFrameLength
+    };
+    // Reads the chunk from *offset on into the frame being assembled, and
+    // moves *offset past what it read. It stops at their end, once a frame
+    // is complete (at once while one waits for the owner), and right after a
+    // header whose length is over the bound: that header is dropped, the
+    // search for "FA AA" goes on from there, and frameLength() tells the
+    // length it announced. The bytes are read in place; only a payload is
+    // copied.
+    FrameRead readFrame(const QByteArray &chunk, int *offset);
     // Reads the chunk into the frame being assembled and returns the bytes it
     // did not consume: those after a complete frame, or the whole chunk while
-    // a complete frame waits for the owner.
+    // a complete frame waits for the owner. A header over the bound is
+    // dropped and the reading goes on.
     QByteArray doParseTCPDataForByte(const QByteArray &chunk);
     int getDataParserStatus() const { return m_dataParserStatus; }
     // The owner sets 0 once it has handled a complete frame, which lets go
@@ -204,6 +224,16 @@ public:
     // The IotPayload of a LAN reply: the metrics m_ctrl asks for and the JSON
     // text as body; kept as replyPayload(). Empty for a refused request.
     QByteArray doGetProTobufData(const QString &json);
+    // The reply frame (type 3) to the decoded item request, with the
+    // request's command: kCmdPutItem answers the put (built after its switch:
+    // the item m_object becomes m_itemId and "items" the JSON's root key);
+    // any other command answers a get, only when it asks "get" of "items".
+    // No frame (empty) otherwise, and when the request or its id list is
+    // refused.
+    QByteArray doCreateItemsReply(int command);
+    // The frame (that command, type 3) that pushes an item's state to a
+    // client: "reported" with "on" for state 1, else "off".
+    QByteArray doCreateReportedData(int command, const QString &itemId, int state);
 
     // ---- Request fields, read and set by the LAN session worker ----
     int m_frameCommand = 0;     // command of the last frame, 16 bits

@@ -28,32 +28,6 @@ qint64 resendKey(int command, int index)
     return (qint64(command) << 32) | quint32(index);
 }
 
-bool isFrame(const QByteArray &bytes)
-{
-    return bytes.size() >= 2 && uchar(bytes.at(0)) == ComposeAndParseData::kFrameHead1
-        && uchar(bytes.at(1)) == ComposeAndParseData::kFrameHead2;
-}
-
-// How many of the bytes the frame reader, in the given state, may take in
-// one call without passing the end of a frame header. The reader skips a
-// header whose length is over the bound and would read on into a frame
-// behind it, so each header is ended in a call of its own and checked.
-int untilHeaderEnd(const QByteArray &bytes, int state)
-{
-    const int header = ComposeAndParseData::kFrameHeaderSize;
-    // States 2 to 8 have read that many header bytes.
-    if (state >= 2 && state < header)
-        return qMin(bytes.size(), header - state);
-    if (state == 1 && !bytes.isEmpty() && uchar(bytes.at(0)) == ComposeAndParseData::kFrameHead2)
-        return qMin(bytes.size(), header - 1);
-    if (state > 1)
-        return bytes.size(); // collecting a payload
-    const char start[] = {char(ComposeAndParseData::kFrameHead1),
-                          char(ComposeAndParseData::kFrameHead2)};
-    const int at = bytes.indexOf(QByteArray::fromRawData(start, 2));
-    return at < 0 ? bytes.size() : qMin(bytes.size(), at + header);
-}
-
 } // namespace
 
 struct DataSendRunning::Session
@@ -221,17 +195,7 @@ void DataSendRunning::doReportedData(const QString &itemId, int state)
     }
     qDebug().noquote() << QStringLiteral("doReportedData = ") + itemId + QStringLiteral(", ")
                               + QString::number(state);
-    ReportData->m_frameCommand = kCmdReported;
-    ReportData->m_frameType = ComposeAndParseData::kTypeIotPayload;
-    ReportData->m_ctrl = QStringLiteral("reported");
-    ReportData->m_object = QStringLiteral("items");
-    ReportData->m_itemId = itemId;
-    ReportData->m_status = QLatin1String(state == 1 ? ComposeAndParseData::kStatusOn
-                                                    : ComposeAndParseData::kStatusOff);
-    const QString json = ReportData->doCreateGetItemsAttrJson();
-    const QByteArray payload = ReportData->doGetProTobufData(json);
-    const QByteArray frame =
-        ComposeAndParseData::doCreateData(kCmdReported, ComposeAndParseData::kTypeIotPayload, payload);
+    const QByteArray frame = ReportData->doCreateReportedData(kCmdReported, itemId, state);
     {
         // Behind whatever is queued to each client already.
         QWriteLocker locker(&queueLock);
@@ -502,34 +466,15 @@ void DataSendRunning::dropClient(const SessionPtr &session, const QString &why)
 void DataSendRunning::PressRecvData(const SessionPtr &session, mitem item)
 {
     ComposeAndParseData *parser = session->ParseData;
-    const QByteArray bytes = item.data;
     int at = item.offset;
-    while (at < bytes.size()
-           && parser->getDataParserStatus() != ComposeAndParseData::kStateFrameComplete) {
-        // The reader gets the bytes in place, never more than the rest of a
-        // header or of a payload, so it takes them all and copies nothing
-        // it does not keep.
-        const QByteArray rest = QByteArray::fromRawData(bytes.constData() + at, bytes.size() - at);
-        int span = rest.size();
-        if (parser->getDataParserStatus() == ComposeAndParseData::kStateCollecting) {
-            span = int(qMin<qint64>(span, qint64(parser->frameLength())
-                                              - parser->framePayload().size()));
-        } else {
-            span = untilHeaderEnd(rest, parser->getDataParserStatus());
-        }
-        const int left =
-            parser->doParseTCPDataForByte(QByteArray::fromRawData(rest.constData(), span)).size();
-        at += span - left;
-        // The reader drops a header whose length no client sends; such a
-        // client is not speaking the panel's protocol, whatever follows.
-        if (parser->frameLength() > ComposeAndParseData::kMaxFrameLength) {
-            dropClient(session, QStringLiteral("Frame length %1 over %2 bytes")
-                                    .arg(parser->frameLength())
-                                    .arg(ComposeAndParseData::kMaxFrameLength));
-            return;
-        }
-        if (span == left)
-            break; // nothing taken: never the case, but never a loop without end
+    const ComposeAndParseData::FrameRead read = parser->readFrame(item.data, &at);
+    // A header whose length no client sends: such a client is not speaking
+    // the panel's protocol, whatever follows.
+    if (read == ComposeAndParseData::FrameRead::LengthOverBound) {
+        dropClient(session, QStringLiteral("Frame length %1 over %2 bytes")
+                                .arg(parser->frameLength())
+                                .arg(ComposeAndParseData::kMaxFrameLength));
+        return;
     }
     {
         // The bytes after this frame wait for the session's next turn, ahead
@@ -538,12 +483,12 @@ void DataSendRunning::PressRecvData(const SessionPtr &session, mitem item)
         if (session->closed)
             return;
         session->unparsed -= at - item.offset;
-        if (at < bytes.size()) {
+        if (at < item.data.size()) {
             item.offset = at;
             session->queue.prepend(item);
         }
     }
-    if (parser->getDataParserStatus() == ComposeAndParseData::kStateFrameComplete)
+    if (read == ComposeAndParseData::FrameRead::FrameComplete)
         handleFrame(session);
 }
 
@@ -566,7 +511,7 @@ void DataSendRunning::handleFrame(const SessionPtr &session)
                              parser->m_endTime, parser->m_linkMan, parser->m_code);
     } else {
         const QByteArray reply = doCreateReplyData(session);
-        if (isFrame(reply))
+        if (!reply.isEmpty())
             sendFrame(session, reply);
     }
     parser->setDataParserStatus(ComposeAndParseData::kStateSearching);
@@ -596,24 +541,11 @@ QByteArray DataSendRunning::doCreateReplyData(const SessionPtr &session)
         return QByteArray();
     case kCmdGetItems:
     case kCmdGetPageItems:
-        if (parser->m_ctrl != QLatin1String("get") || parser->m_object != QLatin1String("items"))
-            return QByteArray();
-        break;
     case ComposeAndParseData::kCmdPutItem:
-        parser->m_itemId = parser->m_object;
-        parser->m_object = QStringLiteral("items");
-        break;
+        return parser->doCreateItemsReply(command);
     default:
         return QByteArray();
     }
-    parser->m_frameType = ComposeAndParseData::kTypeIotPayload;
-    const QString json = parser->doCreateGetItemsAttrJson();
-    // An id list over the codec's bounds gets no reply (the codec has said
-    // why in the log), not a frame with an empty payload.
-    if (json.isNull())
-        return QByteArray();
-    const QByteArray payload = parser->doGetProTobufData(json);
-    return ComposeAndParseData::doCreateData(command, ComposeAndParseData::kTypeIotPayload, payload);
 }
 
 QByteArray DataSendRunning::startTransfer(const SessionPtr &session, const char *fileName,
@@ -627,8 +559,6 @@ QByteArray DataSendRunning::startTransfer(const SessionPtr &session, const char 
     dropBlocks(session);
     session->mFileServer = std::make_unique<FileServer>();
     session->mFileServer->initFileConfig(mSettings.fileFolder, QLatin1String(fileName));
-    parser->m_frameCommand = replyCommand;
-    parser->m_frameType = ComposeAndParseData::kTypeJson;
     const QByteArray reply = ComposeAndParseData::doCreateData(
         replyCommand, ComposeAndParseData::kTypeJson, getJsonData(session).toUtf8());
     session->transferMode = mode;
@@ -706,9 +636,6 @@ QByteArray DataSendRunning::getFileSendData(const SessionPtr &session, int comma
 
 QString DataSendRunning::getJsonData(const SessionPtr &session)
 {
-    const int command = session->ParseData->m_frameCommand;
-    if (command != kCmdUiFileInfo && command != kCmdArchiveInfo)
-        return QString();
     const FileServer *file = session->mFileServer.get();
     QJsonObject object;
     object.insert(QStringLiteral("Filename"), file ? file->fileName() : QString());

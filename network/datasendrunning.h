@@ -97,8 +97,7 @@ public:
         int idleEmptyQueueMs = 10;
         // A client that leaves more than this unparsed is closed: the largest
         // frame a client may send, its header and a length of 1 MiB.
-        qint64 maxUnparsedBytes =
-            qint64(ComposeAndParseData::kFrameHeaderSize) + ComposeAndParseData::kMaxFrameLength;
+        qint64 maxUnparsedBytes = ComposeAndParseData::kMaxFrameSize;
         // File blocks, the transfer's own and those a client asks for again,
         // are queued only while less than this of the client's frames waits in
         // the panel (queued or unsent), so a slow reader never makes the panel
