@@ -56,7 +56,6 @@ public:
     void comThreadStart();
     // The bus objects, once comThreadStart has built them (null before).
     comReceive *receiver() const { return mReceive; }
-    pannelstatusthread *pannelStatusThread() const { return mPannelStatus; }
     modbusstatusthread *modbusStatusThread() const { return mModbusStatus; }
 
     // Serial settings; the receive thread reads them whenever it opens the port.

@@ -362,7 +362,7 @@ int childNumber(const QDomElement &element, const char *tag)
     return childText(element, tag).toInt(nullptr, 10);
 }
 
-void appendChild(QDomDocument &document, QDomElement &parent, const char *tag, const QString &text)
+void addChildText(QDomDocument &document, QDomElement &parent, const char *tag, const QString &text)
 {
     parent.appendChild(document.createElement(QLatin1String(tag)))
         .appendChild(SettingsFile::valueNode(document, text));
@@ -468,11 +468,11 @@ QDomElement ReadWriteConfig::timerElement(QDomDocument &document, const t_timer 
     const QDomNode place = old.isEmpty() ? QDomNode() : old.first();
     for (const t_timerdevice &action : timer.devices) {
         QDomElement device = document.createElement(QLatin1String(kTimerDevice));
-        appendChild(document, device, kDeviceItemId, action.itemid);
-        appendChild(document, device, kDeviceStatus, QString::number(action.status));
-        appendChild(document, device, kDeviceItemAttr, QString::number(action.itemattr));
-        appendChild(document, device, kDeviceIndex, QString::number(action.deviceIndex));
-        appendChild(document, device, kDeviceCurrentState, QString::number(action.currentState));
+        addChildText(document, device, kDeviceItemId, action.itemid);
+        addChildText(document, device, kDeviceStatus, QString::number(action.status));
+        addChildText(document, device, kDeviceItemAttr, QString::number(action.itemattr));
+        addChildText(document, device, kDeviceIndex, QString::number(action.deviceIndex));
+        addChildText(document, device, kDeviceCurrentState, QString::number(action.currentState));
         if (place.isNull())
             element.appendChild(device);
         else

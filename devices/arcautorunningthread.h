@@ -23,7 +23,6 @@ public:
     // Time between two passes. A new period counts from the start of the
     // current pause, so a shorter one takes effect at once.
     void setPeriodMs(int ms);
-    int periodMs() const { return mPeriodMs.load(); }
 
 protected:
     void run() override;

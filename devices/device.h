@@ -27,7 +27,6 @@ public:
     explicit device(int type);
 
     int GetType() const { return mType; }
-    uchar GetId() const { return mId; }
     QString GetName() const { return mName; }
     QString GetLocation() const { return mLocation; }
 

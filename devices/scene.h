@@ -38,7 +38,6 @@ public:
     int CheckSceneStatus();
     static int GetCurSeason();
 
-    QString GetItemID() const { return mItemID; }
     QString GetGroupID() const { return mGroupID; }
     QString GetName() const { return mName; }
 

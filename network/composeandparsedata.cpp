@@ -129,7 +129,7 @@ QByteArray toByteArray(const std::string &s)
     return QByteArray(s.data(), int(s.size()));
 }
 
-QString fromUtf8(const std::string &s)
+QString utf8Text(const std::string &s)
 {
     return QString::fromUtf8(s.data(), int(s.size()));
 }
@@ -226,11 +226,11 @@ void ComposeAndParseData::doParseProtobufData(const QByteArray &data)
         qDebug().noquote() << "no body";
 
     for (const IotPayload_IotMetric &metric : payload.metric()) {
-        const QString name = fromUtf8(metric.name());
+        const QString name = utf8Text(metric.name());
         m_metricHash.insert(name, com_iotMetric{
                                       name,
-                                      fromUtf8(IotPayload_IotMetric::ValueType_Name(metric.type())),
-                                      fromUtf8(metric.string_value())});
+                                      utf8Text(IotPayload_IotMetric::ValueType_Name(metric.type())),
+                                      utf8Text(metric.string_value())});
     }
 }
 

@@ -60,7 +60,6 @@ public:
 
     // The MQTT session, whose state text the bring-up reads.
     QMqttClientClass *mqttClient() const { return m_mqttClient; }
-    LoginNetworkManager *loginManager() const { return m_loginManager; }
     // For the bring-up's reachability test (the host); never for QML.
     const CloudSettings &cloudSettings() const { return mCloud; }
 
