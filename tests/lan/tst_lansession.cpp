@@ -1162,9 +1162,16 @@ void LanSessionTest::clientThatLeavesTooMuchUnsentIsAborted()
     TcpServerManager::Settings settings = LanService::loopback(folder());
     settings.transThreads = 1;
     settings.maxUnsentBytes = 64 * 1024;
+    // The other client stays silent while the greedy one piles its replies
+    // up, which may take longer than the idle time on a slow machine.
+    settings.idleTimeoutMs = 10 * 60 * 1000;
     mLan = std::make_unique<LanService>(settings);
     LanClient other(mLan->port());
     LanClient greedy(mLan->port(), 4096);
+    QTRY_COMPARE(mLog->count("doNewClientConnected:done"), 2);
+    // The kernel holds few of the greedy client's replies, so the panel
+    // holds the rest after a few bursts.
+    QVERIFY(narrowPanelSide(mLan->port(), greedy));
     // Requests whose replies are never read.
     const QByteArray request = getFrame(0x0301, 1, {"0x0101", "0x0102"});
     QByteArray burst;
