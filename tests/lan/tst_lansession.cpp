@@ -949,10 +949,22 @@ void LanSessionTest::idleClientLeavesItsWorkerAsleep()
         }
         return -1LL;
     };
-    const qint64 before = sleeps();
+    // The answer reached the client before the worker and the transfer
+    // thread were through with it (the bytes written, the client marked
+    // active); on a loaded machine that may take a while. A worker that
+    // looked every few milliseconds would never settle.
+    qint64 before = sleeps();
+    QVERIFY(before >= 0);
+    QDeadlineTimer settling(scaledWait(10000));
+    for (;;) {
+        QTest::qWait(300);
+        const qint64 now = sleeps();
+        if (now == before || settling.hasExpired())
+            break;
+        before = now;
+    }
     QTest::qWait(500);
     const qint64 after = sleeps();
-    QVERIFY(before >= 0);
     // Connected and silent, the client gives its worker nothing to do: the
     // worker waits for work instead of looking every few milliseconds.
     QVERIFY2(after - before <= 2, qPrintable(QString::number(after - before)));
