@@ -1,368 +1,177 @@
 #!/usr/bin/env python3
 """The attacks of bench/soak.sh against the running panel program.
 
-Run by bench/soak.sh inside the network namespace it makes; not on its own.
+Run by bench/soak.sh inside the namespaces it makes; not on its own:
+    soak.py BUILD [attack ...]
 Every request loop is bounded in count and time, and every peer is on this
-namespace's loopback.
+namespace's loopback. Attackers connect from 127.0.1.x, the app and the
+download of the eviction attack from 127.0.2.x, and a normal user's probe
+from 127.0.0.1, so each has an address group of its own.
 """
 
 import json
 import os
-import pwd
-import shutil
-import signal
 import socket
-import ssl
 import struct
-import subprocess
 import sys
-import tempfile
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import soakrig
+from soakrig import (IDENTITY, LAN_PORT, MIB, UDP_PORT, WORK, Frames, Mqtt, Watchdog, connect,
+                     cpu_seconds, discovery_wait, established, iot_payload, lan_frame, lan_get,
+                     lan_get_wait, log_count, log_size, logged, make_certificates, memory,
+                     mqtt_get_wait, read_lan_frame, reset_peak, seconds, start_board, start_broker,
+                     start_cloud, start_panel, stop_all, wait_summary)
 
 BUILD = sys.argv[1]
-IDENTITY = "a0b1c2d3e4f5"
-USER, PASSWORD = "panelus", "soakpass"
-LAN_PORT, UDP_PORT, UDP_REPLY_PORT = 8666, 18187, 8687
-WORK = tempfile.mkdtemp(prefix="kelvara-soak-")
-processes = []
+# The panel is killed past this resident size: an attack that makes it grow
+# without bound ends with a figure instead of taking the machine's memory.
+RSS_LIMIT_MB = int(os.environ.get("KELVARA_SOAK_RSS_LIMIT_MB", "2048"))
+
+GET_AGAIN = lan_frame(0x0301, 1, b'{"ctrl":"get","object":"items"}')  # 42 bytes: the kept list
+# The longest ids of which a list of 1,024 still gets an answer: the panel
+# counts each id of a reply twice and 100 bytes more, 1,024 x (2 x 206 + 100)
+# bytes, which is its budget of 512 KiB.
+KEPT_ID_LENGTH = 206
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def attacker(i):
+    """The source address of attacking client i: eight to an address, the
+    most places one address may hold."""
+    return f"127.0.1.{i // 8 + 1}"
 
 
-# ---- Frames and messages, written here independently of the panel ----
-
-def lan_frame(command, kind, payload):
-    check = 0
-    for b in payload:
-        check ^= b
-    return (struct.pack(">BBHBI", 0xFA, 0xAA, command, kind, len(payload) + 2)
-            + payload + bytes([0, check]))
-
-
-def lan_get(ids):
-    body = json.dumps({"ctrl": "get", "object": "items", "value": ids},
-                      separators=(",", ":")).encode()
-    return lan_frame(0x0301, 1, body)
-
-
-def varint(n):
-    out = bytearray()
-    while True:
-        b = n & 0x7F
-        n >>= 7
-        out.append(b | (0x80 if n else 0))
-        if not n:
-            return bytes(out)
-
-
-def field(number, data):
-    return varint(number << 3 | 2) + varint(len(data)) + data
-
-
-def iot_payload(metrics, body=b""):
-    """An IotPayload with STRING metrics and a body."""
-    out = b""
-    for name, value in metrics:
-        metric = field(1, name.encode()) + varint(2 << 3) + varint(5) + field(8, value.encode())
-        out += field(5000, metric)
-    return out + (field(5001, body) if body else b"")
-
-
-class Mqtt:
-    """A bare MQTT 3.1.1 client: connect, subscribe, publish at QoS 0."""
-
-    def __init__(self, port, client_id):
-        self.sock = socket.create_connection(("127.0.0.1", port))
-        payload = (self._text(b"MQTT") + bytes([4, 0xC2]) + struct.pack(">H", 60)
-                   + self._text(client_id.encode()) + self._text(USER.encode())
-                   + self._text(PASSWORD.encode()))
-        self.sock.sendall(self._packet(0x10, payload))
-        self._read_packet()  # CONNACK
-        self.buffer = b""
-
-    @staticmethod
-    def _text(b):
-        return struct.pack(">H", len(b)) + b
-
-    @staticmethod
-    def _packet(kind, payload):
-        length = len(payload)
-        encoded = bytearray()
-        while True:
-            b = length % 128
-            length //= 128
-            encoded.append(b | (0x80 if length else 0))
-            if not length:
-                break
-        return bytes([kind]) + bytes(encoded) + payload
-
-    def _read_exact(self, n):
-        data = b""
-        while len(data) < n:
-            chunk = self.sock.recv(n - len(data))
-            if not chunk:
-                raise ConnectionError("broker closed")
-            data += chunk
-        return data
-
-    def _read_packet(self):
-        kind = self._read_exact(1)[0]
-        length, shift = 0, 0
-        while True:
-            b = self._read_exact(1)[0]
-            length |= (b & 0x7F) << shift
-            shift += 7
-            if not b & 0x80:
-                break
-        return kind, self._read_exact(length)
-
-    def subscribe(self, topic):
-        self.sock.sendall(self._packet(0x82, struct.pack(">H", 1) + self._text(topic.encode()) + b"\0"))
-        self._read_packet()  # SUBACK
-
-    def publish(self, topic, payload):
-        self.sock.sendall(self._packet(0x30, self._text(topic.encode()) + payload))
-
-    def wait_publish(self, timeout):
-        self.sock.settimeout(timeout)
+def send_until(sock, data, deadline):
+    """Sends what the panel takes before the deadline; the bytes sent."""
+    sent = 0
+    view = memoryview(data)
+    while sent < len(data):
+        left = deadline - time.monotonic()
+        if left <= 0:
+            break
+        sock.settimeout(min(left, 1.0))
         try:
-            while True:
-                kind, body = self._read_packet()
-                if kind & 0xF0 == 0x30:
-                    return body
-        except (socket.timeout, ConnectionError):
-            return None
-        finally:
-            self.sock.settimeout(None)
-
-    def close(self):
-        self.sock.close()
-
-
-# ---- The panel's world ----
-
-def make_certificates():
-    def run(*args):
-        subprocess.run(args, cwd=WORK, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=soak CA",
-        "-keyout", "ca.key", "-out", "ca.pem")
-    run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost",
-        "-keyout", "server.key", "-out", "server.csr")
-    with open(os.path.join(WORK, "ext.cnf"), "w") as f:
-        f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n")
-    run("openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-        "-CAcreateserial", "-days", "2", "-extfile", "ext.cnf", "-out", "server.pem")
-
-
-class Cloud(BaseHTTPRequestHandler):
-    def _answer(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        self.rfile.read(length)
-        if self.path.startswith("/wapi/v1/authentication/user"):
-            body = {"type": "accessToken", "tokenId": "T0k", "scopeId": "ScOp1"}
-        else:
-            body = {"type": "device", "clientId": IDENTITY}
-        data = json.dumps(body).encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
-
-    do_GET = do_POST = do_PUT = _answer
-
-    def log_message(self, *args):
-        pass
-
-
-def start_cloud():
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Cloud)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(os.path.join(WORK, "server.pem"), os.path.join(WORK, "server.key"))
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server.server_address[1]
-
-
-def start_broker():
-    port = free_port()
-    passwords = os.path.join(WORK, "passwords")
-    subprocess.run(["mosquitto_passwd", "-c", "-b", passwords, USER, PASSWORD], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    conf = os.path.join(WORK, "mosquitto.conf")
-    with open(conf, "w") as f:
-        f.write(f"listener {port} 127.0.0.1\nallow_anonymous false\npassword_file {passwords}\n"
-                "persistence false\nmax_queued_messages 100000\n"
-                # Started as root it would switch to the user "mosquitto",
-                # who can't read this folder.
-                f"user {pwd.getpwuid(os.getuid()).pw_name}\n")
-    processes.append(subprocess.Popen(["mosquitto", "-c", conf], stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL))
-    for _ in range(100):
-        try:
-            socket.create_connection(("127.0.0.1", port)).close()
-            return port
+            sent += sock.send(view[sent:sent + 65536])
+        except socket.timeout:
+            continue
         except OSError:
-            time.sleep(0.05)
-    sys.exit("mosquitto does not listen")
+            break
+    return sent
 
 
-def start_board():
-    log = open(os.path.join(WORK, "board.log"), "w+")
-    processes.append(subprocess.Popen([os.path.join(BUILD, "tests/support/kelvara_boardsim")],
-                                      stdout=log, stderr=subprocess.STDOUT))
-    for _ in range(100):
-        log.seek(0)
-        for line in log:
-            if line.startswith("pty: "):
-                return line[5:].strip()
-        time.sleep(0.05)
-    sys.exit("the board simulator gives no pty")
+def run_threads(target, args_list):
+    threads = [threading.Thread(target=target, args=args, daemon=True) for args in args_list]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
 
 
-def start_panel(pty, broker_port, rest_port):
-    run = os.path.join(WORK, "run")
-    os.mkdir(run)
-    for name in os.listdir(os.path.join(BUILD, "demo/run")):
-        shutil.copy(os.path.join(BUILD, "demo/run", name), run)
-    with open(os.path.join(run, "cloud.conf"), "w") as f:
-        f.write(f"brokerhost=127.0.0.1\nbrokerport={broker_port}\nusername={USER}\n"
-                f"password={PASSWORD}\nresthost=127.0.0.1\nrestport={rest_port}\n"
-                f"accountscope=AbCdE123456\ncafile={os.path.join(WORK, 'ca.pem')}\n"
-                "reachabilityhost=localhost\n")
-    os.chmod(os.path.join(run, "cloud.conf"), 0o600)
-    with open(os.path.join(run, "power"), "w") as f:
-        f.write("0")
-    # The only platform programs the panel finds: a Wi-Fi link that is up.
-    programs = os.path.join(WORK, "programs")
-    os.mkdir(programs)
-    with open(os.path.join(programs, "wpa_cli"), "w") as f:
-        f.write("#!/bin/sh\ncase \"$*\" in\n*status*) printf 'wpa_state=COMPLETED\\n"
-                "ip_address=192.168.1.20\\naddress=a0:b1:c2:d3:e4:f5\\n' ;;\n*) echo OK ;;\nesac\n")
-    with open(os.path.join(programs, "dhcpcd"), "w") as f:
-        f.write("#!/bin/sh\nexit 0\n")
-    for name in ("wpa_cli", "dhcpcd"):
-        os.chmod(os.path.join(programs, name), 0o755)
-    env = dict(os.environ, PATH=programs, KELVARA_SERIAL_PORT=pty,
-               KELVARA_BACKLIGHT=os.path.join(run, "power"), QT_QPA_PLATFORM="offscreen",
-               QT_QUICK_BACKEND="software", LANG="C.UTF-8")
-    log = open(os.path.join(WORK, "panel.log"), "wb")
-    panel = subprocess.Popen([os.path.join(BUILD, "main/kelvara")], cwd=run, env=env,
-                             stdout=log, stderr=subprocess.STDOUT)
-    processes.append(panel)
-    return panel
+class Counts:
+    """Counters that the threads of an attack add to."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._values = {}
+
+    def add(self, key, n=1):
+        with self._lock:
+            self._values[key] = self._values.get(key, 0) + n
+
+    def __getitem__(self, key):
+        with self._lock:
+            return self._values.get(key, 0)
 
 
-def log_size():
-    return os.path.getsize(os.path.join(WORK, "panel.log"))
-
-
-def logged(text):
-    with open(os.path.join(WORK, "panel.log"), "rb") as f:
-        return text.encode() in f.read()
-
-
-def memory(panel):
-    values = {}
-    with open(f"/proc/{panel.pid}/status") as f:
-        for line in f:
-            key, _, rest = line.partition(":")
-            if key in ("VmRSS", "VmHWM"):
-                values[key] = int(rest.split()[0]) // 1024
-    return values["VmHWM"], values["VmRSS"]
-
-
-def reset_peak(panel):
-    # Writing 5 to clear_refs resets the peak resident size of the process.
-    with open(f"/proc/{panel.pid}/clear_refs", "w") as f:
-        f.write("5")
-
-
-# ---- What a normal user waits ----
-
-def read_lan_frame(sock, timeout):
-    sock.settimeout(timeout)
-    data = b""
-    try:
-        while True:
-            if len(data) >= 9:
-                length = struct.unpack(">I", data[5:9])[0]
-                if len(data) >= 9 + length:
-                    return data[:9 + length]
-            chunk = sock.recv(65536)
-            if not chunk:
-                return None
-            data += chunk
-    except OSError:
-        return None
-
-
-def lan_get_wait(host="127.0.0.1", timeout=30.0):
-    start = time.monotonic()
-    try:
-        with socket.create_connection((host, LAN_PORT), timeout=timeout) as sock:
-            sock.sendall(lan_get(["0x0101"]))
-            if read_lan_frame(sock, timeout) is None:
-                return None
-    except OSError:
-        return None
-    return time.monotonic() - start
-
-
-def mqtt_get_wait(broker_port, timeout=30.0):
-    client = Mqtt(broker_port, "soak-normal")
-    client.subscribe("$EDC/vorna/soak-normal/panel/REPLY/#")
-    start = time.monotonic()
-    client.publish(f"$EDC/vorna/{IDENTITY}/panel/GET/switchs",
-                   iot_payload([("request.id", "r1"), ("requester.client.id", "soak-normal")]))
-    reply = client.wait_publish(timeout)
-    client.close()
-    return None if reply is None else time.monotonic() - start
-
-
-def discovery_wait(timeout=5.0):
-    listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("0.0.0.0", UDP_REPLY_PORT))
-    listener.settimeout(timeout)
-    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    start = time.monotonic()
-    sender.sendto(b"find", ("127.0.0.1", UDP_PORT))
-    try:
-        while True:
-            data, _ = listener.recvfrom(65536)
-            if b'"device_id"' in data:
-                return time.monotonic() - start
-    except socket.timeout:
-        return None
-    finally:
-        listener.close()
-        sender.close()
-
-
-def seconds(value):
-    return "no answer" if value is None else f"{value * 1000:.0f} ms"
-
-
-# ---- The attacks ----
-
-def oversized_gets():
-    """Ten clients at once, each a 1.02 MB get of 340,000 empty ids."""
-    frame = lan_get([""] * 340000)
-    socks = []
-    for _ in range(10):
-        s = socket.create_connection(("127.0.0.1", LAN_PORT))
-        s.sendall(frame)
-        socks.append(s)
+def close_all(socks):
     for s in socks:
-        read_lan_frame(s, 20)
         s.close()
+
+
+class Rig:
+    """The running world an attack works on. after: what to do once the
+    panel's memory is measured (closing held connections); each may return a
+    text for the attack's figures."""
+
+    def __init__(self, panel, broker_port, broker):
+        self.panel, self.broker_port, self.broker = panel, broker_port, broker
+        self.after = []
+
+    def settle(self, limit=120.0):
+        """Waits until the panel is through with what it was sent: half a
+        second in which it used less than 5 % of a core."""
+        end = time.monotonic() + limit
+        try:
+            while time.monotonic() < end and self.panel.poll() is None:
+                cpu = cpu_seconds(self.panel)
+                time.sleep(0.5)
+                if cpu_seconds(self.panel) - cpu < 0.025:
+                    return
+        except OSError:
+            pass  # the panel has ended
+
+    def lan_get_after(self):
+        def probe():
+            self.settle()
+            wait = lan_get_wait()
+            time.sleep(2)
+            return f"after they left: LAN get {seconds(wait)}, RSS {memory(self.panel)[1]} MB"
+        self.after.append(probe)
+
+
+# ---- The attacks: each returns what a normal request waits and its figures ----
+
+def frames_then_get(rig, body, clients=10, limit=60.0):
+    """Clients at once, each sends one frame with the body, then a normal get
+    on the same connection: the get's answer shows that the panel is through
+    with the body, answered or not."""
+    frame = lan_frame(0x0301, 1, body)
+    socks = [connect(attacker(i * 8)) for i in range(clients)]
+    counts = Counts()
+    lock = threading.Lock()
+    last = [0.0]
+    start = time.monotonic()
+
+    def one(s):
+        try:
+            s.sendall(frame + lan_get(["0x0101"]))
+            frames = Frames(s)
+            if frames.next(limit) is not None:
+                counts.add("handled")
+                done = time.monotonic()
+                # A second frame: the body had an answer of its own.
+                if frames.next(2.0) is not None:
+                    counts.add("answered")
+                    done = time.monotonic()
+                with lock:
+                    last[0] = max(last[0], done - start)
+        except OSError:
+            pass
+    run_threads(one, [(s,) for s in socks])
+    close_all(socks)
+    return (f"LAN get {seconds(lan_get_wait())}",
+            f"{counts['answered']}/{clients} answered, {counts['handled']}/{clients} handled "
+            f"in {last[0]:.1f} s")
+
+
+def oversized_gets(rig):
+    """Ten clients at once, each a 1.02 MB get of 340,000 empty ids."""
+    body = json.dumps({"ctrl": "get", "object": "items", "value": [""] * 340000},
+                      separators=(",", ":")).encode()
+    return frames_then_get(rig, body)
+
+
+def empty_arrays(rig):
+    """Ten clients at once, each a body of 1 MiB of [[],[],...]."""
+    count = (MIB - 2 - 2) // 3
+    return frames_then_get(rig, b"[" + b"[]," * (count - 1) + b"[]]")
+
+
+def distinct_keys(rig):
+    """Ten clients at once, each a body of 85,000 distinct keys."""
+    body = b"{" + b",".join(b'"k%05d":0' % i for i in range(85000)) + b"}"
+    return frames_then_get(rig, body)
 
 
 def lan_send(data, quiet=2.0, limit=60.0):
@@ -379,7 +188,7 @@ def lan_send(data, quiet=2.0, limit=60.0):
         pass
 
 
-def duplicated_keys(broker_port):
+def duplicated_keys(rig):
     """Bodies whose duplicated key holds an array: LAN and MQTT."""
     small = b'{"ctrl":"get","nbject":"its","value":["0x"],"value":["0x"]}'
     large = ('{"ctrl":"get","object":"items","value":[' + ",".join(['"0x0101"'] * 2000) + '],'
@@ -389,14 +198,15 @@ def duplicated_keys(broker_port):
         lan_send(lan_frame(0x0301, 1, small) * 5000)
     for _ in range(50):
         lan_send(lan_frame(0x0301, 1, large) * 20)
-    client = Mqtt(broker_port, "soak-dup")
+    client = Mqtt(rig.broker_port, "soak-dup")
     topic = f"$EDC/vorna/{IDENTITY}/panel/GET/page/1"
     for _ in range(2000):
         client.publish(topic, iot_payload([("request.id", "d"), ("requester.client.id", "soak-dup")], large))
     client.close()
+    return f"LAN get {seconds(lan_get_wait())}, MQTT get {seconds(mqtt_get_wait(rig.broker_port))}", None
 
 
-def silent_clients():
+def silent_clients(rig):
     """40 connections that never send a byte, 8 from each of 5 addresses."""
     socks = []
     for host in range(2, 7):
@@ -406,10 +216,11 @@ def silent_clients():
             s.connect(("127.0.0.1", LAN_PORT))
             socks.append(s)
     time.sleep(1)
-    return socks
+    rig.after.append(lambda: close_all(socks))
+    return f"LAN get {seconds(lan_get_wait())}", None
 
 
-def churn(seconds_):
+def churn(rig, seconds_=60):
     """Connections that ask and reset without reading, for a while."""
     reset = struct.pack("ii", 1, 0)
     end = time.monotonic() + seconds_
@@ -423,15 +234,15 @@ def churn(seconds_):
             count += 1
         except OSError:
             time.sleep(0.01)
-    return count
+    return f"LAN get {seconds(lan_get_wait())}", f"{count} connections"
 
 
-def mqtt_burst(broker_port):
+def mqtt_burst(rig):
     """200 KB GET page messages at 50 a second for 20 s."""
     ids = ['"0x%04x"' % (i % 0x10000) for i in range(200 * 1024 // 9)]
     body = ('{"ctrl":"get","object":"items","value":[' + ",".join(ids) + "]}").encode()
     message = iot_payload([("request.id", "b"), ("requester.client.id", "soak-burst")], body)
-    client = Mqtt(broker_port, "soak-burst")
+    client = Mqtt(rig.broker_port, "soak-burst")
     topic = f"$EDC/vorna/{IDENTITY}/panel/GET/page/1"
     start = time.monotonic()
     for i in range(1000):
@@ -440,77 +251,436 @@ def mqtt_burst(broker_port):
             time.sleep(delay)
         client.publish(topic, message)
     client.close()
+    return f"MQTT get {seconds(mqtt_get_wait(rig.broker_port))}", None
 
 
-def udp_flood():
+def udp_flood(rig):
     """200,000 datagrams to the discovery port, as fast as they go."""
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     for _ in range(200000):
         s.sendto(b"x", ("127.0.0.1", UDP_PORT))
     s.close()
+    return f"discovery {seconds(discovery_wait())}", None
+
+
+def resend_flood(rig, clients, addresses, limit=30.0):
+    """Each client starts the image archive download, then sends 1 MiB of
+    38-byte requests to send blocks 0 to 9 again ("Status" "1"), and never
+    reads. Measured while they are still connected."""
+    requests = b"".join(lan_frame(0x010B, 1, b'{"Blocknum":%d,"Status":"1"}' % (i % 10))
+                        for i in range(MIB // 38))
+    socks = [connect(attacker((i % addresses) * 8 + i // addresses), rcvbuf=4096)
+             for i in range(clients)]
+    for s in socks:
+        s.sendall(lan_frame(0x0109, 1, b"{}"))
+    sent = []
+    start = time.monotonic()
+    run_threads(lambda s: sent.append(send_until(s, requests, start + limit)), [(s,) for s in socks])
+    took = time.monotonic() - start
+    rig.settle()
+    handled = time.monotonic() - start
+    during = lan_get_wait(timeout=10)
+    still = sum(established(s) for s in socks)
+    rig.after.append(lambda: close_all(socks))
+    rig.lan_get_after()
+    return (f"LAN get {seconds(during)}",
+            f"{sum(sent) / MIB:.1f} of {clients} MiB of requests sent in {took:.1f} s, "
+            f"handled in {handled:.1f} s, "
+            f"{still}/{clients} clients still connected")
+
+
+def kept_fields(rig, sessions=32):
+    """Sessions each send ten ~1 MiB frames whose ten request texts are
+    ~100,000 characters long, each followed by a get whose answer shows the
+    frame handled (more than 1 MiB waiting unparsed closes a client), then
+    another get 5 s later keeps them alive (a client quiet for 60 s is
+    closed). Measured while they are open."""
+    names = ("ctrl", "object", "status", "Status", "theme", "date", "start_time", "end_time",
+             "link_man", "code")
+    length = (MIB - 2 - 400) // len(names)
+    frames = [lan_frame(0x0301, 1, json.dumps({name: letter * length for name in names},
+                                              separators=(",", ":")).encode())
+              for letter in "abcdefghij"]
+    socks = [connect(attacker(i), timeout=120) for i in range(sessions)]
+    counts = Counts()
+
+    def ask(s, frame=b""):
+        """The frame and a get after it: True when the get is answered."""
+        try:
+            s.sendall(frame + lan_get(["0x0101"]))
+            return read_lan_frame(s, 60) is not None
+        except OSError:
+            return False
+
+    def send(s):
+        for frame in frames:
+            if not ask(s, frame):
+                return
+            counts.add("handled")
+    start = time.monotonic()
+    run_threads(send, [(s,) for s in socks])
+    took = time.monotonic() - start
+    during = lan_get_wait(timeout=10)
+    time.sleep(5)
+
+    def again(s):
+        if ask(s):
+            counts.add("answered")
+    run_threads(again, [(s,) for s in socks])
+    rig.after.append(lambda: close_all(socks))
+    rig.lan_get_after()
+    return (f"LAN get {seconds(during)}",
+            f"{counts['handled']} of {sessions * 10} frames handled in {took:.1f} s; "
+            f"{counts['answered']}/{sessions} sessions answered a get 5 s later")
+
+
+def kept_list(rig, reading, duration=30.0):
+    """5 connections each get 1,024 ids as long as the reply budget allows,
+    then ask for the kept list again with 42-byte gets for 30 s: reading the
+    answers, or never reading (each sends 1 MiB of them)."""
+    ids = ["%04d" % i + "k" * (KEPT_ID_LENGTH - 4) for i in range(1024)]
+    socks = [connect(attacker(i * 8), rcvbuf=0 if reading else 4096, timeout=30) for i in range(5)]
+    counts = Counts()
+    stop = time.monotonic() + duration
+
+    def attack(s):
+        frames = Frames(s)
+        try:
+            s.sendall(lan_get(ids))
+            if frames.next(30) is None:
+                return
+            counts.add("lists")
+            if not reading:
+                sent = send_until(s, GET_AGAIN * (MIB // len(GET_AGAIN)), stop)
+                counts.add("asked", sent // len(GET_AGAIN))
+                return
+            while time.monotonic() < stop:
+                s.sendall(GET_AGAIN * 16)
+                counts.add("asked", 16)
+                for _ in range(16):
+                    frame = frames.next(30)
+                    if frame is None:
+                        return
+                    counts.add("replies")
+                    counts.add("drawn", len(frame))
+        except OSError:
+            pass
+    cpu = cpu_seconds(rig.panel)
+    threads = [threading.Thread(target=attack, args=(s,), daemon=True) for s in socks]
+    for t in threads:
+        t.start()
+    waits = []
+    while time.monotonic() < stop:
+        waits.append(lan_get_wait(timeout=10))
+        time.sleep(max(0.0, min(1.0, stop - time.monotonic())))
+    for t in threads:
+        t.join()
+    used = cpu_seconds(rig.panel) - cpu
+    rig.after.append(lambda: close_all(socks))
+    figures = f"{counts['lists']}/5 lists answered; {counts['asked']} gets of the kept list sent"
+    if reading:
+        figures += f", {counts['replies']} answered ({counts['drawn'] / 1e9:.2f} GB)"
+    return (f"LAN get each second: {wait_summary(waits)}",
+            figures + f"; CPU {used:.1f} s in {duration:.0f} s")
+
+
+def eviction(rig, duration=30.0, rate=2e6):
+    """Five addresses keep 31 clients busy, each a get every 100 ms, and open
+    one more connection every 100 ms; an app polls every second on one
+    connection, and 3 s in, a client that asked once downloads the archive,
+    reading 2 MB a second."""
+    ping = lan_get(["0x0101"])
+    stats = Counts()
+    app = connect("127.0.2.1")
+    app_frames = Frames(app)
+    app.sendall(ping)
+    app_frames.next(5)
+    loader = connect("127.0.2.2")
+    loader.sendall(ping)
+    read_lan_frame(loader, 5)
+    refused = log_count("connection refused.")
+    start = time.monotonic()
+    stop = start + duration
+
+    def busy(host):
+        s = frames = None
+        while time.monotonic() < stop:
+            try:
+                if s is None:
+                    s = connect(host, timeout=5)
+                    frames = Frames(s)
+                s.sendall(ping)
+                stats.add("pings")
+                if frames.next(5) is None:
+                    raise OSError
+                stats.add("answered")
+            except OSError:
+                stats.add("lost")
+                if s is not None:
+                    s.close()
+                s = None
+            time.sleep(0.1)
+        if s is not None:
+            s.close()
+
+    def opener():
+        extra = []
+        i = 0
+        while time.monotonic() < stop:
+            try:
+                extra.append(connect(f"127.0.1.{i % 5 + 1}", timeout=2))
+                stats.add("opened")
+            except OSError:
+                pass
+            i += 1
+            time.sleep(0.1)
+        stats.add("open", sum(established(s) for s in extra))
+        close_all(extra)
+
+    download = {"blocks": 0, "of": None, "took": None}
+
+    def fetch():
+        time.sleep(3)
+        begun = time.monotonic()
+        got = 0
+        try:
+            loader.sendall(lan_frame(0x0109, 1, b"{}"))
+            frames = Frames(loader)
+            info = frames.next(10)
+            if info is None:
+                return
+            download["of"] = json.loads(info[9:-2])["blocksize"]
+            while download["blocks"] < download["of"]:
+                loader.settimeout(10)
+                chunk = loader.recv(65536)
+                if not chunk:
+                    return
+                frames.data += chunk
+                got += len(chunk)
+                while len(frames.data) >= 9:
+                    end = 9 + struct.unpack(">I", frames.data[5:9])[0]
+                    if len(frames.data) < end:
+                        break
+                    if frames.data[2:4] == b"\x02\x0a":
+                        download["blocks"] += 1
+                    frames.data = frames.data[end:]
+                ahead = begun + got / rate - time.monotonic()
+                if ahead > 0:
+                    time.sleep(ahead)
+            download["took"] = time.monotonic() - begun
+            loader.sendall(lan_frame(0x010C, 1, b'{"Blocksize":%d,"Status":"0"}' % download["of"]))
+        except (OSError, ValueError, KeyError):
+            pass
+
+    threads = [threading.Thread(target=busy, args=(f"127.0.1.{i % 5 + 1}",), daemon=True)
+               for i in range(31)]
+    threads += [threading.Thread(target=opener, daemon=True), threading.Thread(target=fetch, daemon=True)]
+    for t in threads:
+        t.start()
+    polls, answered, lost = 0, 0, 0
+    waits = []
+    while time.monotonic() < stop:
+        polls += 1
+        asked = time.monotonic()
+        try:
+            app.sendall(ping)
+            if app_frames.next(5) is None:
+                raise OSError
+            answered += 1
+            waits.append(time.monotonic() - asked)
+        except OSError:
+            lost += 1
+            waits.append("lost")
+            app.close()
+            app = connect("127.0.2.1")
+            app_frames = Frames(app)
+        time.sleep(max(0.0, asked + 1 - time.monotonic()))
+    for t in threads:
+        t.join()
+    app.close()
+    loader.close()
+    if download["took"] is not None:
+        fetched = f"finished in {download['took']:.1f} s"
+    elif download["of"] is None:
+        fetched = "not begun"
+    else:
+        fetched = f"{download['blocks']} of {download['of']} blocks, not finished"
+    return (f"app polls: {wait_summary(waits)}",
+            f"app: {answered}/{polls} polls answered, connection lost {lost} times; "
+            f"download of 5 MB: {fetched}; busy clients: {stats['answered']}/{stats['pings']} gets "
+            f"answered, {stats['lost']} connections lost; {stats['opened']} more opened, "
+            f"{stats['open']} of them open at the end; "
+            f"{log_count('connection refused.') - refused} refused")
+
+
+def long_page_request():
+    """A GET page just under 64 KiB: 1,024 ids, the most a request may list."""
+    for length in range(80, 1, -1):
+        ids = ['"%s"' % ("0x%04d" % i).ljust(length, "z") for i in range(1024)]
+        body = ('{"ctrl":"get","object":"items","value":[' + ",".join(ids) + "]}").encode()
+        message = iot_payload([("request.id", "f"), ("requester.client.id", "soak-flood")], body)
+        if len(message) < 65536 - 64:
+            return message
+    raise SystemExit("no size fits")
+
+
+def mqtt_flood(rig, rate, duration, spacing):
+    """GET page messages just under 64 KiB from one client, flat out (rate 0)
+    or at a rate, while a second client asks GET switchs every spacing
+    seconds; its requests answered of sent, within 5 s of the flood's end."""
+    message = long_page_request()
+    legit = Mqtt(rig.broker_port, "soak-legit")
+    legit.subscribe("$EDC/vorna/soak-legit/panel/REPLY/#")
+    asked, answered = {}, {}
+    done = threading.Event()
+
+    def reader():
+        while not done.is_set():
+            got = legit.wait_publish(0.5)
+            if got is not None:
+                answered.setdefault(got[0].rsplit("/", 1)[-1], time.monotonic())
+    flooding = threading.Event()
+    flooding.set()
+    sent = [0]
+
+    def flood():
+        client = Mqtt(rig.broker_port, "soak-flood")
+        start = time.monotonic()
+        while flooding.is_set():
+            if rate:
+                delay = start + sent[0] / rate - time.monotonic()
+                if delay > 0:
+                    time.sleep(delay)
+            client.publish(f"$EDC/vorna/{IDENTITY}/panel/GET/page/1", message)
+            sent[0] += 1
+        client.close()
+    reset_peak(rig.broker)
+    dropped = dropped_messages()
+    threads = [threading.Thread(target=reader, daemon=True), threading.Thread(target=flood, daemon=True)]
+    for t in threads:
+        t.start()
+    time.sleep(1)
+    start = time.monotonic()
+    for i in range(int(duration / spacing)):
+        asked[str(i)] = time.monotonic()
+        legit.publish(f"$EDC/vorna/{IDENTITY}/panel/GET/switchs",
+                      iot_payload([("request.id", str(i)), ("requester.client.id", "soak-legit")]))
+        time.sleep(max(0.0, start + (i + 1) * spacing - time.monotonic()))
+    flooding.clear()
+    took = time.monotonic() - start + 1
+    time.sleep(5)
+    done.set()
+    for t in threads:
+        t.join()
+    legit.close()
+    waits = sorted(answered[k] - asked[k] for k in answered if k in asked)
+    broker_peak, _ = memory(rig.broker)
+    text = f"{len(waits)}/{len(asked)} GET switchs answered"
+    if waits:
+        text += f" (median {seconds(waits[len(waits) // 2])}, slowest {seconds(waits[-1])})"
+    return (text,
+            f"flood: {sent[0]} messages of {len(message)} bytes in {took:.0f} s "
+            f"({sent[0] * len(message) / took / 1e6:.0f} MB/s), {dropped_messages() - dropped} "
+            f"dropped by the panel; broker peak RSS {broker_peak} MB")
+
+
+def dropped_messages():
+    total = 0
+    with open(os.path.join(WORK, "panel.log"), "rb") as f:
+        for line in f:
+            if b"mqtt messages dropped: " in line:
+                total += int(line.split(b"mqtt messages dropped: ")[1].split(b",")[0])
+    return total
+
+
+# name, what the table says, the attack
+ATTACKS = [
+    ("oversized-gets", "10 LAN gets of 340,000 ids (1.02 MB)", oversized_gets),
+    ("duplicated-keys", "duplicated keys (LAN + MQTT)", duplicated_keys),
+    ("silent-clients", "40 silent LAN clients", silent_clients),
+    ("churn", "connection churn (60 s)", churn),
+    ("mqtt-burst", "MQTT burst (200 KB x 50/s x 20 s)", mqtt_burst),
+    ("udp-flood", "UDP flood (200,000 datagrams)", udp_flood),
+    ("resend-32", "resend flood, 32 clients of 4 addresses", lambda rig: resend_flood(rig, 32, 4)),
+    ("resend-8", "resend flood, 8 clients of 1 address", lambda rig: resend_flood(rig, 8, 1)),
+    ("kept-fields", "kept texts, 32 sessions x 10 x 1 MiB", kept_fields),
+    ("kept-list-unread", "kept list, 5 clients not reading (30 s)", lambda rig: kept_list(rig, False)),
+    ("kept-list-read", "kept list, 5 clients reading (30 s)", lambda rig: kept_list(rig, True)),
+    ("eviction", "eviction churn, 31 busy + 10/s new (30 s)", eviction),
+    ("mqtt-flood", "MQTT flood, 64 KiB pages flat out (10 s)", lambda rig: mqtt_flood(rig, 0, 10, 0.25)),
+    ("mqtt-flood-500", "MQTT flood, 64 KiB pages 500/s (20 s)", lambda rig: mqtt_flood(rig, 500, 20, 1.0)),
+    ("empty-arrays", "10 LAN bodies of 1 MiB of [[],[],...]", empty_arrays),
+    ("distinct-keys", "10 LAN bodies of 85,000 distinct keys", distinct_keys),
+]
 
 
 def main():
+    names = [name for name, _, _ in ATTACKS]
+    chosen = sys.argv[2:] or names
+    for name in chosen:
+        if name not in names:
+            sys.exit(f"no attack {name}; the attacks: {' '.join(names)}")
     make_certificates()
     rest_port = start_cloud()
-    broker_port = start_broker()
-    pty = start_board()
-    panel = start_panel(pty, broker_port, rest_port)
+    broker_port, broker = start_broker()
+    pty = start_board(BUILD)
+    panel = start_panel(BUILD, pty, broker_port, rest_port)
     deadline = time.monotonic() + 120
-    while not (logged("subscribe topic:") and lan_get_wait(timeout=2) is not None):
+    while not (logged("subscribe topic:") and isinstance(lan_get_wait(timeout=2), float)):
         if panel.poll() is not None or time.monotonic() > deadline:
+            soakrig.keep_work = True
             sys.exit(f"the panel did not come up; its log: {WORK}/panel.log")
         time.sleep(0.5)
     time.sleep(3)
+    watchdog = Watchdog(panel, RSS_LIMIT_MB)
+    rig = Rig(panel, broker_port, broker)
 
     _, start_rss = memory(panel)
     start_log = log_size()
-    print(f"panel up: RSS {start_rss} MB, log {start_log // 1024} KB")
+    began = time.monotonic()
+    print(f"panel up: RSS {start_rss} MB, log {start_log // 1024} KB", flush=True)
     print(f"normal waits: LAN get {seconds(lan_get_wait())}, MQTT get {seconds(mqtt_get_wait(broker_port))}, "
-          f"discovery {seconds(discovery_wait())}")
-    print(f"{'attack':34} {'peak RSS':>9} {'RSS after':>9} {'log growth':>11}  normal request waits")
-
-    def measure(name, attack, probe):
+          f"discovery {seconds(discovery_wait())}", flush=True)
+    print(f"{'attack':44} {'peak RSS':>9} {'RSS after':>9} {'log growth':>11} {'CPU':>7} {'took':>6}"
+          "  normal request waits", flush=True)
+    table = {name: (title, attack) for name, title, attack in ATTACKS}
+    for name in chosen:
+        title, attack = table[name]
         reset_peak(panel)
-        before = log_size()
-        result = attack()
-        wait = probe(result)
+        log_before = log_size()
+        cpu = cpu_seconds(panel)
+        start = time.monotonic()
+        try:
+            waits, figures = attack(rig)
+        except OSError as error:
+            waits, figures = "", f"the attack failed: {error}"
         time.sleep(2)
+        rig.settle()
+        took = time.monotonic() - start
         if panel.poll() is not None:
-            sys.exit(f"the panel ended during {name}; its log: {WORK}/panel.log")
+            if watchdog.fired:
+                print(f"{title:44} over {RSS_LIMIT_MB} MB ({watchdog.fired} MB): the panel was stopped")
+            print(f"the panel ended during {name} (exit {panel.returncode}); its log: {WORK}/panel.log")
+            soakrig.keep_work = True
+            sys.exit(1)
         peak, rss = memory(panel)
-        growth = (log_size() - before) / 1024
-        print(f"{name:34} {peak:>6} MB {rss:>6} MB {growth:>8.0f} KB  {wait}")
-
-    measure("oversized LAN gets (10 x 1.02 MB)", oversized_gets,
-            lambda _: f"LAN get {seconds(lan_get_wait())}")
-    measure("duplicated keys (LAN + MQTT)", lambda: duplicated_keys(broker_port),
-            lambda _: f"LAN get {seconds(lan_get_wait())}, MQTT get {seconds(mqtt_get_wait(broker_port))}")
-    held = []
-    measure("40 silent LAN clients", lambda: held.extend(silent_clients()),
-            lambda _: f"LAN get {seconds(lan_get_wait())}")
-    for s in held:
-        s.close()
-    measure("connection churn (60 s)", lambda: churn(60),
-            lambda count: f"{count} connections; LAN get {seconds(lan_get_wait())}")
-    measure("MQTT burst (200 KB x 50/s x 20 s)", lambda: mqtt_burst(broker_port),
-            lambda _: f"MQTT get {seconds(mqtt_get_wait(broker_port))}")
-    measure("UDP flood (200,000 datagrams)", udp_flood,
-            lambda _: f"discovery {seconds(discovery_wait())}")
+        growth = (log_size() - log_before) / 1024
+        used = cpu_seconds(panel) - cpu
+        later = [text for text in (step() for step in rig.after) if text]
+        rig.after = []
+        print(f"{title:44} {peak:>6} MB {rss:>6} MB {growth:>8.0f} KB {used:>5.1f} s {took:>4.0f} s  {waits}",
+              flush=True)
+        if figures or later:
+            print("    " + "; ".join(filter(None, [figures] + later)), flush=True)
+        time.sleep(1)
 
     _, end_rss = memory(panel)
-    print(f"in all: RSS {start_rss} -> {end_rss} MB, log {start_log // 1024} -> {log_size() // 1024} KB")
+    print(f"in all: RSS {start_rss} -> {end_rss} MB, log {start_log // 1024} -> {log_size() // 1024} KB, "
+          f"{(time.monotonic() - began) / 60:.0f} min", flush=True)
 
 
 if __name__ == "__main__":
     try:
         main()
     finally:
-        for process in reversed(processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-        shutil.rmtree(WORK, ignore_errors=True)
+        stop_all()

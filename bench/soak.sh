@@ -5,26 +5,46 @@
 # server and a mosquitto broker) through a stand-in wpa_cli, all inside a
 # network namespace this script makes (loopback and a veth "wlan0" that
 # leads nowhere), so the fixed ports 8666, 18187 and 8687 are its own and
-# no datagram leaves the machine.
+# no datagram leaves the machine. A mount namespace of its own gives the
+# program an image archive to serve: a 5 MB /usr/app/kelvara/images.zip
+# that only the soak sees (an overlay on /usr; nothing is written there).
 #
-# Attacks, one after another: oversized LAN gets, bodies with duplicated
-# keys (LAN and MQTT), 40 silent LAN clients, connection churn, a burst of
-# 200 KB MQTT "GET page" messages at 50 a second for 20 s, and a UDP
-# discovery flood. After each it prints the peak and current RSS of the
-# program, its log growth, and how long a normal LAN get, MQTT get or
-# discovery datagram waits for its answer.
+# Attacks, one after another (docs/performance.md says what each is): on
+# the LAN service, oversized gets, bodies with duplicated keys, silent
+# clients, connection churn, block resend floods, long kept request texts,
+# a kept id list asked again and again, a fight for the client places, and
+# bodies built to make the JSON parser work (1 MiB of empty arrays, 85,000
+# keys); on MQTT, a burst of 200 KB page requests and floods of 64 KiB ones;
+# a UDP discovery flood. After each it prints the peak and current RSS of
+# the program, its log growth, the CPU time it used, how long the attack
+# took, and how long a normal LAN get, MQTT get or discovery datagram waits
+# for its answer, then the attack's own figures. The whole soak takes about
+# 13 minutes.
 #
-#     ./bench/soak.sh [build folder]     (default: build; needs root)
+#     ./bench/soak.sh [build folder] [attack ...]
+#         (default: build, every attack; needs root)
 #
 # Needs the program, the demo and the board simulator built:
 #     cmake --build build --target kelvara demo kelvara_boardsim
+# The program is killed if it grows past KELVARA_SOAK_RSS_LIMIT_MB (2048).
 set -eu
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
+[ $# -gt 0 ] && shift
 
 if [ "${KELVARA_SOAK_NAMESPACE:-}" != 1 ]; then
-    KELVARA_SOAK_NAMESPACE=1 exec unshare -n "$0" "$build"
+    files=$(mktemp -d)
+    trap 'rmdir "$files"' EXIT
+    status=0
+    KELVARA_SOAK_NAMESPACE=1 KELVARA_SOAK_FILES=$files unshare -n -m "$0" "$build" "$@" || status=$?
+    exit $status
 fi
+
+mount --make-rprivate /
+mount -t tmpfs -o size=16m soakfiles "$KELVARA_SOAK_FILES"
+mkdir -p "$KELVARA_SOAK_FILES/app/kelvara"
+head -c 5000000 /dev/urandom >"$KELVARA_SOAK_FILES/app/kelvara/images.zip"
+mount -t overlay soakusr -o "lowerdir=$KELVARA_SOAK_FILES:/usr" /usr
 
 ip link set lo up
 ip link add wlan0 type veth peer name wlan0p
@@ -32,4 +52,4 @@ ip link set wlan0p up
 ip link set wlan0 up
 ip addr add 192.168.1.20/24 dev wlan0
 ip route add default dev wlan0
-exec python3 bench/soak.py "$build"
+exec python3 bench/soak.py "$build" "$@"
