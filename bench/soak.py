@@ -638,7 +638,8 @@ def main():
     _, start_rss = memory(panel)
     start_log = log_size()
     began = time.monotonic()
-    print(f"panel up: RSS {start_rss} MB, log {start_log // 1024} KB", flush=True)
+    print(f"panel up: RSS {start_rss} MB, log {start_log // 1024} KB; machine: {os.cpu_count()} cores, "
+          f"load average {os.getloadavg()[0]:.1f}", flush=True)
     print(f"normal waits: LAN get {seconds(lan_get_wait())}, MQTT get {seconds(mqtt_get_wait(broker_port))}, "
           f"discovery {seconds(discovery_wait())}", flush=True)
     print(f"{'attack':44} {'peak RSS':>9} {'RSS after':>9} {'log growth':>11} {'CPU':>7} {'took':>6}"
@@ -676,7 +677,7 @@ def main():
 
     _, end_rss = memory(panel)
     print(f"in all: RSS {start_rss} -> {end_rss} MB, log {start_log // 1024} -> {log_size() // 1024} KB, "
-          f"{(time.monotonic() - began) / 60:.0f} min", flush=True)
+          f"{(time.monotonic() - began) / 60:.0f} min; load average {os.getloadavg()[0]:.1f}", flush=True)
 
 
 if __name__ == "__main__":
