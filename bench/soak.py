@@ -174,11 +174,11 @@ def distinct_keys(rig):
     return frames_then_get(rig, body)
 
 
-def lan_send(data, quiet=2.0, limit=60.0):
+def lan_send(data, host="127.0.0.1", quiet=2.0, limit=60.0):
     """Sends the bytes on a connection of their own and reads what comes back
     until the panel has been quiet for a while."""
     try:
-        with socket.create_connection(("127.0.0.1", LAN_PORT), timeout=limit) as s:
+        with connect(host, timeout=limit) as s:
             s.sendall(data)
             s.settimeout(quiet)
             end = time.monotonic() + limit
@@ -193,11 +193,11 @@ def duplicated_keys(rig):
     small = b'{"ctrl":"get","nbject":"its","value":["0x"],"value":["0x"]}'
     large = ('{"ctrl":"get","object":"items","value":[' + ",".join(['"0x0101"'] * 2000) + '],'
              '"value":["0x0101"]}').encode()
-    # Each connection's bytes stay below what the panel keeps unparsed.
-    for _ in range(50):
-        lan_send(lan_frame(0x0301, 1, small) * 5000)
-    for _ in range(50):
-        lan_send(lan_frame(0x0301, 1, large) * 20)
+    # Each connection's bytes stay below what the panel keeps unparsed; ten
+    # connections at a time, from five addresses.
+    for data in (lan_frame(0x0301, 1, small) * 5000, lan_frame(0x0301, 1, large) * 20):
+        for _ in range(5):
+            run_threads(lan_send, [(data, attacker(i * 4)) for i in range(10)])
     client = Mqtt(rig.broker_port, "soak-dup")
     topic = f"$EDC/vorna/{IDENTITY}/panel/GET/page/1"
     for _ in range(2000):
