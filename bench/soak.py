@@ -264,18 +264,22 @@ def udp_flood(rig):
 
 
 def resend_flood(rig, clients, addresses, limit=30.0):
-    """Each client starts the image archive download, then sends 1 MiB of
-    38-byte requests to send blocks 0 to 9 again ("Status" "1"), and never
-    reads. Measured while they are still connected."""
-    requests = b"".join(lan_frame(0x010B, 1, b'{"Blocknum":%d,"Status":"1"}' % (i % 10))
-                        for i in range(MIB // 38))
+    """Each client starts a download, half of them the image archive, half
+    the UI file, then sends 1 MiB of 38-byte requests to send blocks 0 to 9
+    again ("Status" "1"), and never reads. Measured while they are still
+    connected."""
+    # (start, resend) commands: the archive's and the UI file's.
+    kinds = [(0x0109, 0x010B), (0x0105, 0x0107)]
+    requests = [b"".join(lan_frame(resend, 1, b'{"Blocknum":%d,"Status":"1"}' % (i % 10))
+                         for i in range(MIB // 38)) for _, resend in kinds]
     socks = [connect(attacker((i % addresses) * 8 + i // addresses), rcvbuf=4096)
              for i in range(clients)]
-    for s in socks:
-        s.sendall(lan_frame(0x0109, 1, b"{}"))
-    sent = []
+    for i, s in enumerate(socks):
+        s.sendall(lan_frame(kinds[i % 2][0], 1, b"{}"))
+    sent = Counts()
     start = time.monotonic()
-    run_threads(lambda s: sent.append(send_until(s, requests, start + limit)), [(s,) for s in socks])
+    run_threads(lambda i, s: sent.add("bytes", send_until(s, requests[i % 2], start + limit)),
+                list(enumerate(socks)))
     took = time.monotonic() - start
     rig.settle()
     handled = time.monotonic() - start
@@ -284,7 +288,7 @@ def resend_flood(rig, clients, addresses, limit=30.0):
     rig.after.append(lambda: close_all(socks))
     rig.lan_get_after()
     return (f"LAN get {seconds(during)}",
-            f"{sum(sent) / MIB:.1f} of {clients} MiB of requests sent in {took:.1f} s, "
+            f"{sent['bytes'] / MIB:.1f} of {clients} MiB of requests sent in {took:.1f} s, "
             f"handled in {handled:.1f} s, "
             f"{still}/{clients} clients still connected")
 

@@ -6,8 +6,9 @@
 # network namespace this script makes (loopback and a veth "wlan0" that
 # leads nowhere), so the fixed ports 8666, 18187 and 8687 are its own and
 # no datagram leaves the machine. A mount namespace of its own gives the
-# program an image archive to serve: a 5 MB /usr/app/kelvara/images.zip
-# that only the soak sees (an overlay on /usr; nothing is written there).
+# program files to serve: a 5 MB /usr/app/kelvara/images.zip and a UI file
+# beside it that only the soak sees (an overlay on /usr; nothing is written
+# there).
 #
 # Attacks, one after another (docs/performance.md says what each is): on
 # the LAN service, oversized gets, bodies with duplicated keys, silent
@@ -44,6 +45,11 @@ mount --make-rprivate /
 mount -t tmpfs -o size=16m soakfiles "$KELVARA_SOAK_FILES"
 mkdir -p "$KELVARA_SOAK_FILES/app/kelvara"
 head -c 5000000 /dev/urandom >"$KELVARA_SOAK_FILES/app/kelvara/images.zip"
+i=0
+while [ $i -lt 2000 ]; do
+    echo "<item itemid=\"0x$i\" name=\"Light $i\" page=\"1\" type=\"switch\"/>"
+    i=$((i + 1))
+done >"$KELVARA_SOAK_FILES/app/kelvara/ui_utf_8.xml"
 mount -t overlay soakusr -o "lowerdir=$KELVARA_SOAK_FILES:/usr" /usr
 
 ip link set lo up
