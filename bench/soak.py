@@ -21,8 +21,8 @@ import soakrig
 from soakrig import (IDENTITY, LAN_PORT, MIB, UDP_PORT, WORK, Frames, Mqtt, Watchdog, connect,
                      cpu_seconds, discovery_wait, established, iot_payload, lan_frame, lan_get,
                      lan_get_wait, log_count, log_size, logged, make_certificates, memory,
-                     mqtt_get_wait, read_lan_frame, reset_peak, seconds, start_board, start_broker,
-                     start_cloud, start_panel, stop_all, wait_summary)
+                     mqtt_get_wait, read_lan_frame, received_bytes, reset_peak, seconds,
+                     start_board, start_broker, start_cloud, start_panel, stop_all, wait_summary)
 
 BUILD = sys.argv[1]
 # The panel is killed past this resident size: an attack that makes it grow
@@ -366,7 +366,6 @@ def kept_list(rig, reading, duration=30.0):
                     if frame is None:
                         return
                     counts.add("replies")
-                    counts.add("drawn", len(frame))
         except OSError:
             pass
     cpu = cpu_seconds(rig.panel)
@@ -380,10 +379,12 @@ def kept_list(rig, reading, duration=30.0):
     for t in threads:
         t.join()
     used = cpu_seconds(rig.panel) - cpu
+    replies = sum(received_bytes(s) for s in socks)
     rig.after.append(lambda: close_all(socks))
     figures = f"{counts['lists']}/5 lists answered; {counts['asked']} gets of the kept list sent"
     if reading:
-        figures += f", {counts['replies']} answered ({counts['drawn'] / 1e9:.2f} GB)"
+        figures += f", {counts['replies']} answered"
+    figures += f"; replies {replies / 1e6:.1f} MB"
     return (f"LAN get each second: {wait_summary(waits)}",
             figures + f"; CPU {used:.1f} s in {duration:.0f} s")
 

@@ -363,6 +363,15 @@ def established(sock):
         return False
 
 
+def received_bytes(sock):
+    """The bytes the panel has sent on the connection that reached this end,
+    read or still waiting in the socket (tcpi_bytes_received)."""
+    try:
+        return struct.unpack_from("Q", sock.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 136), 128)[0]
+    except (OSError, struct.error):
+        return 0
+
+
 class Frames:
     """The LAN frames arriving on a connection, one at a time."""
 
