@@ -116,7 +116,7 @@ class Rig:
             self.settle()
             wait = lan_get_wait()
             time.sleep(2)
-            return f"after they left: LAN get {seconds(wait)}, RSS {memory(self.panel)[1]} MB"
+            return f"after they left: LAN get {seconds(wait)}"
         self.after.append(probe)
 
 
@@ -647,11 +647,14 @@ def main():
           f"load average {os.getloadavg()[0]:.1f}", flush=True)
     print(f"normal waits: LAN get {seconds(lan_get_wait())}, MQTT get {seconds(mqtt_get_wait(broker_port))}, "
           f"discovery {seconds(discovery_wait())}", flush=True)
-    print(f"{'attack':44} {'peak RSS':>9} {'RSS after':>9} {'log growth':>11} {'CPU':>7} {'took':>6}"
-          "  normal request waits", flush=True)
+    # RSS: before the attack, its peak, at the end with the attackers still
+    # connected, and once they have left.
+    print(f"{'attack':44} {'RSS before':>10} {'peak':>7} {'end':>7} {'left':>7} {'log growth':>11} "
+          f"{'CPU':>7} {'took':>6}  normal request waits", flush=True)
     table = {name: (title, attack) for name, title, attack in ATTACKS}
     for name in chosen:
         title, attack = table[name]
+        _, before = memory(panel)
         reset_peak(panel)
         log_before = log_size()
         cpu = cpu_seconds(panel)
@@ -673,9 +676,12 @@ def main():
         growth = (log_size() - log_before) / 1024
         used = cpu_seconds(panel) - cpu
         later = [text for text in (step() for step in rig.after) if text]
+        if rig.after:
+            rig.settle()
         rig.after = []
-        print(f"{title:44} {peak:>6} MB {rss:>6} MB {growth:>8.0f} KB {used:>5.1f} s {took:>4.0f} s  {waits}",
-              flush=True)
+        _, left = memory(panel)
+        print(f"{title:44} {before:>7} MB {peak:>4} MB {rss:>4} MB {left:>4} MB {growth:>8.0f} KB "
+              f"{used:>5.1f} s {took:>4.0f} s  {waits}", flush=True)
         if figures or later:
             print("    " + "; ".join(filter(None, [figures] + later)), flush=True)
         time.sleep(1)

@@ -12,15 +12,16 @@
 #
 # Attacks, one after another (docs/performance.md says what each is): on
 # the LAN service, oversized gets, bodies with duplicated keys, silent
-# clients, connection churn, block resend floods, long kept request texts,
-# a kept id list asked again and again, a fight for the client places, and
-# bodies built to make the JSON parser work (1 MiB of empty arrays, 85,000
-# keys); on MQTT, a burst of 200 KB page requests and floods of 64 KiB ones;
-# a UDP discovery flood. After each it prints the peak and current RSS of
-# the program, its log growth, the CPU time it used, how long the attack
-# took, and how long a normal LAN get, MQTT get or discovery datagram waits
-# for its answer, then the attack's own figures. The whole soak takes about
-# 13 minutes.
+# clients, connection churn, floods of requests to send blocks again, long
+# kept request texts, a kept id list asked again and again, a fight for the
+# client places, and bodies built to make the JSON parser work (1 MiB of
+# empty arrays, 85,000 keys); on MQTT, a burst of 200 KB page requests and
+# floods of 64 KiB ones; a UDP discovery flood. After each it prints the
+# RSS of the program before, at its peak, at the end and once the attackers
+# have left, its log growth, the CPU time it used, how long the attack took,
+# and how long a normal LAN get, MQTT get or discovery datagram waits for
+# its answer, then the attack's own figures. The whole soak takes about
+# 7 minutes.
 #
 #     ./bench/soak.sh [build folder] [attack ...]
 #         (default: build, every attack; needs root)
