@@ -21,7 +21,7 @@
 # have left, its log growth, the CPU time it used, how long the attack took,
 # and how long a normal LAN get, MQTT get or discovery datagram waits for
 # its answer, then the attack's own figures. The whole soak takes about
-# 7 minutes.
+# 6 minutes.
 #
 #     ./bench/soak.sh [build folder] [attack ...]
 #         (default: build, every attack; needs root)
