@@ -1,11 +1,9 @@
 // Sets the panel's date and time with six steppers that start at the
-// current local time. The clock is set when the page closes, and only when
-// a stepper shows another value than it did at the opening. The date and
-// the time of day are each taken whole: from the steppers when any of its
-// fields was changed, else from the clock at the moment the page closes. So
-// a page left open for a while never sets the clock back by that while when
-// only the other half was changed, and a page left open across the turn of
-// an hour or a day never mixes the steppers' fields with the clock's.
+// current local time. The steppers say how far the clock is off: at closing
+// the clock is moved on by the steppers' moment less the moment they showed
+// at the opening, so the time the page stayed open is kept, across the turn
+// of an hour, a day or a year as well. Steppers back on the moment they
+// showed at the opening leave the clock alone.
 import QtQuick 2.12
 import ItemState 1.0
 
@@ -20,6 +18,9 @@ Rectangle {
     property var parentPage: null
     // The steppers' values at the opening, year first.
     property var openedValues: []
+    // The moment they showed then: the clock at the opening, in whole
+    // seconds, as milliseconds since the epoch.
+    property double openedAt: 0
 
     signal callBack(string msg, string source, string pageName)
 
@@ -31,22 +32,45 @@ Rectangle {
         return [year, month, day, hour, minute, second]
     }
 
+    // The clock's offset from UTC at a moment, in milliseconds.
+    function offsetAt(ms) {
+        return -new Date(ms).getTimezoneOffset() * 60000
+    }
+
+    // The moment at which the clock shows these values. Read in the offset
+    // that was in force at the opening, so that in the hour that daylight
+    // saving time repeats a step of a minute stays a minute; in the other
+    // offset when the clock shows that one at the moment (the steppers are
+    // on the other side of a change of daylight saving time). A time that
+    // the clock skips keeps the opening's offset: an hour stepped into the
+    // skipped hour moves the clock on by that hour.
+    function momentOf(values) {
+        var wall = new Date(0)
+        // Whole years: the constructor would read 0..99 as 1900..1999.
+        wall.setUTCFullYear(values[0], values[1] - 1, values[2])
+        wall.setUTCHours(values[3], values[4], values[5], 0)
+        var opened = offsetAt(openedAt)
+        var moment = wall.getTime() - opened
+        var offset = offsetAt(moment)
+        if (offset === opened)
+            return moment
+        var other = wall.getTime() - offset
+        return offsetAt(other) === offset ? other : moment
+    }
+
     // year-month-day hour:minute:second, two-digit values without a leading
-    // zero, the year with all four digits; empty when no stepper changed.
+    // zero, the year with four digits (more past 9999, which date refuses);
+    // empty when the steppers show the moment they showed at the opening.
     function dateText() {
         var values = steppers().map(function (stepper) { return stepper.value })
-        var changed = values.map(function (value, i) { return value !== openedValues[i] })
-        var dateChanged = changed[0] || changed[1] || changed[2]
-        var timeChanged = changed[3] || changed[4] || changed[5]
-        if (!dateChanged && !timeChanged)
+        var changed = values.some(function (value, i) { return value !== openedValues[i] })
+        if (!changed)
             return ""
-        var now = new Date()
-        if (!dateChanged)
-            values.splice(0, 3, now.getFullYear(), now.getMonth() + 1, now.getDate())
-        if (!timeChanged)
-            values.splice(3, 3, now.getHours(), now.getMinutes(), now.getSeconds())
-        return ("000" + values[0]).slice(-4) + "-" + values[1] + "-" + values[2] + " " + values[3]
-                + ":" + values[4] + ":" + values[5]
+        var set = new Date(Date.now() + momentOf(values) - openedAt)
+        var year = set.getFullYear()
+        return (year >= 0 && year < 1000 ? ("000" + year).slice(-4) : "" + year) + "-"
+                + (set.getMonth() + 1) + "-" + set.getDate() + " " + set.getHours() + ":"
+                + set.getMinutes() + ":" + set.getSeconds()
     }
 
     // After the year or the month moved: the day stays within the month.
@@ -75,6 +99,7 @@ Rectangle {
         second.setDigits(Qt.formatDateTime(now, "ss"))
         day.maxDays = itobj.GetMonthDays(year.value, month.value)
         openedValues = steppers().map(function (stepper) { return stepper.value })
+        openedAt = Math.floor(now.getTime() / 1000) * 1000
     }
 
     Image {

@@ -1,14 +1,15 @@
 // The date and time page on a wall clock stopped at 2018-05-01 08:05:08
-// (Asia/Shanghai): its steppers tapped where a finger taps them, the day
-// kept within the month, and the clock set through the fake date, hwclock
-// and sync only when a stepper was changed: the date and the time of day
-// each whole, from the steppers when one of its fields was changed, else
-// from the clock at the moment the page closes.
+// (Asia/Shanghai), moved by the test while the page is open: its steppers
+// tapped where a finger taps them, the day kept within the month, and the
+// clock set through the fake date, hwclock and sync only when the steppers
+// show another moment than at the opening, to the clock at the closing moved
+// on by the steppers' moment less the moment they showed at the opening.
 import QtQuick 2.12
 import QtTest 1.2
 import ItemState 1.0
 import "qrc:/"
 import "qrc:/support.js" as Support
+import "TimeSetupTaps.js" as Taps
 
 Item {
     id: root
@@ -28,13 +29,6 @@ Item {
         }
     }
 
-    // Top-left corners of the steppers (110 x 254: up button 110 high at the
-    // top, down button 110 high at the bottom).
-    readonly property var steppers: ({
-        year: { x: 175, y: 147 }, month: { x: 365, y: 147 }, day: { x: 547, y: 147 },
-        hour: { x: 175, y: 433 }, minute: { x: 365, y: 433 }, second: { x: 547, y: 433 }
-    })
-
     TestCase {
         id: testCase
         name: "TimeSetupPage"
@@ -52,21 +46,11 @@ Item {
         // Opens the page as a user does: menu, basic settings, date and time.
         function init() {
             Support.goDoWithParamAndCallbackFun("qrc:/AdminPage.qml", opener, opener.doCallBackWord, "123")
-            menu = findChild(opener, "AdminPage")
-            mouseClick(findChild(menu, "basicSetupButton"))
-            openPage()
+            menu = Taps.enterBasicSettings(testCase, opener)
+            page = Taps.openPage(testCase, menu)
             // It hangs on the menu, not on the basic settings page.
             compare(page.parent, menu)
             compare(page.commonParam, "timeSetup")
-        }
-
-        // From the basic settings page.
-        function openPage() {
-            var basic = findChild(menu, "BasicSetupPage")
-            verify(basic !== null)
-            mouseClick(basic, 395, 419)
-            page = findChild(menu, "TimeSetupPage")
-            verify(page !== null)
         }
 
         function cleanup() {
@@ -80,37 +64,29 @@ Item {
             return KelvaraRig.fakeProgramCalls("").length
         }
 
-        function step(name, up, times) {
-            var at = root.steppers[name]
-            for (var i = 0; i < (times === undefined ? 1 : times); ++i)
-                mouseClick(page, at.x + 55, at.y + (up ? 55 : 199))
-        }
-
-        // The digits a stepper shows, read from its digit images.
         function shown(stepper) {
-            var names = ["firstDigit", "secondDigit", "thirdDigit", "fourthDigit"]
-            var text = ""
-            for (var i = 0; i < names.length; ++i) {
-                var image = findChild(stepper, names[i])
-                if (!image.visible)
-                    continue
-                var m = String(image.source).match(/private_set_time_(\d)\.png$/)
-                text += m ? m[1] : "?"
-            }
-            return text
+            return Taps.shown(testCase, stepper)
         }
 
         function shownDate() {
-            return shown(findChild(page, "year")) + "-" + shown(findChild(page, "month")) + "-"
-                    + shown(findChild(page, "day")) + " " + shown(findChild(page, "hour")) + ":"
-                    + shown(findChild(page, "minute")) + ":" + shown(findChild(page, "second"))
+            return Taps.shownDate(testCase, page)
         }
 
         function closePage() {
-            mouseClick(page, 85, 85)
-            tryVerify(function () { return findChild(menu, "TimeSetupPage") === null }, 3000)
-            // Back on the basic settings page.
-            verify(findChild(menu, "BasicSetupPage") !== null)
+            Taps.closePage(testCase, menu, page)
+        }
+
+        // Closed unchanged and opened again at another moment.
+        function reopenAt(moment) {
+            KelvaraRig.setWallClock(moment)
+            closePage()
+            page = Taps.openPage(testCase, menu)
+        }
+
+        // The date text of the first clock program started since before.
+        function expectClockSet(before, date) {
+            tryVerify(function () { return clockCalls() >= before + 3 }, 20000)
+            compare(KelvaraRig.fakeProgramCalls("")[before], ["date", "-s", date])
         }
 
         function test_stepsStartAtTheWallClock() {
@@ -120,7 +96,7 @@ Item {
 
         function test_changedSecondSetsTheClocksInOrder() {
             var before = clockCalls()
-            step("second", true)
+            Taps.step(testCase, page, "second", true)
             compare(shownDate(), "2018-05-01 08:05:09")
             closePage()
             tryVerify(function () { return clockCalls() >= before + 3 }, 20000)
@@ -130,86 +106,104 @@ Item {
             compare(calls[before + 2], ["sync"])
         }
 
+        // Steppers on the moment they showed at the opening, also when the
+        // clock ran on across the turn of a day or a year meanwhile.
         function test_closingOnTheSameMomentRunsNothing_data() {
             return [
                 { tag: "no step", steps: [] },
                 { tag: "a step and back", steps: [["minute", true], ["minute", false]] },
-                { tag: "round the year", steps: [["month", true, 12]] }
+                { tag: "round the year", steps: [["month", true, 12]] },
+                { tag: "no step, the clock on 90 s", steps: [], closed: "2018-05-01 08:06:38" },
+                { tag: "no step across the day", opened: "2026-12-18 23:59:45", steps: [],
+                  closed: "2026-12-19 00:00:15" },
+                { tag: "a step and back across the year", opened: "2026-12-31 23:59:45",
+                  steps: [["day", false], ["day", true]], closed: "2027-01-01 00:00:15" }
             ]
         }
 
         function test_closingOnTheSameMomentRunsNothing(data) {
+            var opened = data.opened === undefined ? "2018-05-01 08:05:08" : data.opened
+            if (data.opened !== undefined)
+                reopenAt(data.opened)
             var before = clockCalls()
-            for (var i = 0; i < data.steps.length; ++i)
-                step(data.steps[i][0], data.steps[i][1], data.steps[i][2])
-            compare(shownDate(), "2018-05-01 08:05:08")
+            Taps.steps(testCase, page, data.steps)
+            compare(shownDate(), opened)
+            if (data.closed !== undefined)
+                KelvaraRig.setWallClock(data.closed)
             closePage()
             // The clock would be set in the background: give it time to show.
             wait(1000)
             compare(clockCalls(), before)
         }
 
-        // The page stays open while the clock runs on 90 s: a changed date
-        // keeps the running time of day, a changed time of day is set as the
-        // steppers show it.
-        function test_halfLeftAloneFollowsTheClock_data() {
+        // The page stays open while the clock runs on 90 s: the clock is set
+        // to the steppers' moment and on by those 90 s, whichever steppers
+        // were changed.
+        function test_timeOpenIsKept_data() {
             return [
                 { tag: "day", steps: [["day", true]], date: "2018-5-2 8:6:38" },
                 { tag: "month", steps: [["month", false]], date: "2018-4-1 8:6:38" },
-                { tag: "hour", steps: [["hour", true]], date: "2018-5-1 9:5:8" },
-                { tag: "minute", steps: [["minute", true, 2]], date: "2018-5-1 8:7:8" },
-                { tag: "second", steps: [["second", true]], date: "2018-5-1 8:5:9" },
+                { tag: "hour", steps: [["hour", true]], date: "2018-5-1 9:6:38" },
+                { tag: "minute", steps: [["minute", true, 2]], date: "2018-5-1 8:8:38" },
+                { tag: "second", steps: [["second", true]], date: "2018-5-1 8:6:39" },
                 { tag: "day and hour", steps: [["day", false], ["hour", false]],
-                  date: "2018-5-31 7:5:8" }
+                  date: "2018-5-31 7:6:38" }
             ]
         }
 
-        function test_halfLeftAloneFollowsTheClock(data) {
+        function test_timeOpenIsKept(data) {
             var before = clockCalls()
-            for (var i = 0; i < data.steps.length; ++i)
-                step(data.steps[i][0], data.steps[i][1], data.steps[i][2])
+            Taps.steps(testCase, page, data.steps)
             KelvaraRig.setWallClock("2018-05-01 08:06:38")
             closePage()
-            tryVerify(function () { return clockCalls() >= before + 3 }, 20000)
-            compare(KelvaraRig.fakeProgramCalls("")[before], ["date", "-s", data.date])
+            expectClockSet(before, data.date)
         }
 
-        // Opened just before the turn of an hour or a day, closed just after
-        // it: the half that was changed is set as the steppers show it, never
-        // mixed with the clock's fields of the next hour or day.
+        // Opened 15 s before the turn of an hour, a day, a month or a year and
+        // closed 15 s after it: the clock is set 30 s past the steppers'
+        // moment, with only the time of day, only the date or both changed.
         function test_pageOpenAcrossATurn_data() {
+            var hour = { opened: "2026-12-18 08:59:45", closed: "2026-12-18 09:00:15" }
+            var day = { opened: "2026-12-18 23:59:45", closed: "2026-12-19 00:00:15" }
+            var month = { opened: "2026-11-30 23:59:45", closed: "2026-12-01 00:00:15" }
+            var leap = { opened: "2024-01-31 23:59:45", closed: "2024-02-01 00:00:15" }
+            var year = { opened: "2026-12-31 23:59:45", closed: "2027-01-01 00:00:15" }
+            function row(tag, turn, steps, shown, date) {
+                return { tag: tag, opened: turn.opened, closed: turn.closed, steps: steps,
+                         shown: shown, date: date }
+            }
             return [
-                { tag: "hour up across the hour", opened: "2018-05-01 08:59:50",
-                  steps: [["hour", true]], closed: "2018-05-01 09:00:20", date: "2018-5-1 9:59:50" },
-                { tag: "minute down across the hour", opened: "2018-05-01 08:59:50",
-                  steps: [["minute", false]], closed: "2018-05-01 09:00:20", date: "2018-5-1 8:58:50" },
-                { tag: "day down across the year", opened: "2018-12-31 23:59:50",
-                  steps: [["day", false]], closed: "2019-01-01 00:00:20", date: "2018-12-30 0:0:20" },
-                { tag: "second up across the day", opened: "2018-12-31 23:59:50",
-                  steps: [["second", true]], closed: "2019-01-01 00:00:20", date: "2019-1-1 23:59:51" }
+                row("hour, time", hour, [["minute", false]], "2026-12-18 08:58:45", "2026-12-18 8:59:15"),
+                row("hour, date", hour, [["day", true]], "2026-12-19 08:59:45", "2026-12-19 9:0:15"),
+                row("hour, both", hour, [["day", true], ["minute", false]], "2026-12-19 08:58:45",
+                    "2026-12-19 8:59:15"),
+                row("day, time", day, [["minute", false]], "2026-12-18 23:58:45", "2026-12-18 23:59:15"),
+                row("day, date", day, [["day", false]], "2026-12-17 23:59:45", "2026-12-18 0:0:15"),
+                row("day, both", day, [["day", false], ["hour", false]], "2026-12-17 22:59:45",
+                    "2026-12-17 23:0:15"),
+                row("month end, time", month, [["second", true]], "2026-11-30 23:59:46", "2026-12-1 0:0:16"),
+                row("month end, date", month, [["month", false]], "2026-10-30 23:59:45", "2026-10-31 0:0:15"),
+                row("month end, both", month, [["day", false], ["second", true]], "2026-11-29 23:59:46",
+                    "2026-11-30 0:0:16"),
+                // The day falls back to the 29th of February with the month.
+                row("month end of a leap year, date", leap, [["month", true]], "2024-02-29 23:59:45",
+                    "2024-3-1 0:0:15"),
+                row("year, time", year, [["hour", false]], "2026-12-31 22:59:45", "2026-12-31 23:0:15"),
+                row("year, date", year, [["year", true]], "2027-12-31 23:59:45", "2028-1-1 0:0:15"),
+                row("year, both", year, [["month", true], ["minute", false]], "2026-01-31 23:58:45",
+                    "2026-1-31 23:59:15")
             ]
         }
 
         function test_pageOpenAcrossATurn(data) {
-            // Closed unchanged and opened again at the new moment.
-            KelvaraRig.setWallClock(data.opened)
-            closePage()
-            openPage()
+            reopenAt(data.opened)
+            compare(shownDate(), data.opened)
             var before = clockCalls()
-            for (var i = 0; i < data.steps.length; ++i)
-                step(data.steps[i][0], data.steps[i][1], data.steps[i][2])
+            Taps.steps(testCase, page, data.steps)
+            compare(shownDate(), data.shown)
             KelvaraRig.setWallClock(data.closed)
             closePage()
-            tryVerify(function () { return clockCalls() >= before + 3 }, 20000)
-            compare(KelvaraRig.fakeProgramCalls("")[before], ["date", "-s", data.date])
-        }
-
-        function test_unchangedPageLeavesARunningClockAlone() {
-            var before = clockCalls()
-            KelvaraRig.setWallClock("2018-05-01 08:06:38")
-            closePage()
-            wait(1000)
-            compare(clockCalls(), before)
+            expectClockSet(before, data.date)
         }
 
         function test_dayStaysWithinTheMonth_data() {
@@ -232,13 +226,11 @@ Item {
 
         function test_dayStaysWithinTheMonth(data) {
             var before = clockCalls()
-            for (var i = 0; i < data.steps.length; ++i)
-                step(data.steps[i][0], data.steps[i][1], data.steps[i][2])
+            Taps.steps(testCase, page, data.steps)
             compare(shownDate().substring(0, 10), data.shown)
             compare(findChild(page, "day").maxDays, data.maxDays)
             closePage()
-            tryVerify(function () { return clockCalls() >= before + 3 }, 20000)
-            compare(KelvaraRig.fakeProgramCalls("")[before], ["date", "-s", data.date])
+            expectClockSet(before, data.date)
         }
 
         function test_stepperWrapsAtItsEnds_data() {
