@@ -14,6 +14,11 @@ QString echoLine(const QString &command, const QString &alpha)
         .arg(command, alpha);
 }
 
+QByteArray withPixelOffset(QByteArray file, quint32 offset)
+{
+    return file.replace(10, 4, le32(offset));
+}
+
 } // namespace
 
 class TestBmpAlpha : public QObject
@@ -57,6 +62,16 @@ void TestBmpAlpha::alphaIsSetInPlace_data()
     QTest::newRow("0x prefix") << bmp32(8) << "0x0D" << QList<int>{ 57, 61 } << char(0x0D) << "0xd";
     QTest::newRow("only the low byte") << bmp32(8) << "12345678ff" << QList<int>{ 57, 61 } << char(0xFF) << "0xff";
     QTest::newRow("not hexadecimal reads as 0") << bmp32(8) << "zz" << QList<int>{ 57, 61 } << char(0) << "0x0";
+    // The pixels start where the header says: colour masks and a larger
+    // information header before them keep their bytes.
+    QTest::newRow("pixels behind colour masks")
+        << bmpFile(32, awkwardBytes(12, 7), awkwardBytes(8)) << "80" << QList<int>{ 69, 73 } << char(0x80) << "0x80";
+    QTest::newRow("pixels behind a 124-byte information header")
+        << bmpFile(32, awkwardBytes(84, 9), awkwardBytes(8)) << "80" << QList<int>{ 141, 145 } << char(0x80) << "0x80";
+    QTest::newRow("pixel offset unset: the pixels follow the header")
+        << withPixelOffset(bmp32(8), 0) << "80" << QList<int>{ 57, 61 } << char(0x80) << "0x80";
+    QTest::newRow("pixel offset past the end: nothing to set")
+        << withPixelOffset(bmp32(8), 0xFFFFFFFF) << "80" << QList<int>() << char(0x80) << "0x80";
 }
 
 void TestBmpAlpha::alphaIsSetInPlace()

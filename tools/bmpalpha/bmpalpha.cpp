@@ -6,15 +6,30 @@
 #include "bmpfile.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// The fourth byte of the first pixel when the pixels follow the header
-// directly; the pixel-data offset field is not read.
-constexpr long kFirstAlpha = bmp::kHeaderSize + 3;
+// Where the first pixel's alpha byte lies: the fourth byte of the pixels,
+// which start where the file header's pixel-data offset says. Files with a
+// larger information header or colour masks keep those untouched. An offset
+// that points into the 54 header bytes (unset, as in some writers' files)
+// means the pixels follow the header directly.
+long firstAlpha(const unsigned char *header)
+{
+    unsigned long offset = 0;
+    for (int i = 3; i >= 0; --i)
+        offset = offset << 8 | header[bmp::kPixelOffsetOffset + i];
+    if (offset < static_cast<unsigned long>(bmp::kHeaderSize))
+        offset = bmp::kHeaderSize;
+    // Past the end of any file this tool can read whole: no pixel to set.
+    if (offset > static_cast<unsigned long>(LONG_MAX - 3))
+        return LONG_MAX;
+    return static_cast<long>(offset) + 3;
+}
 
 // The low byte of text read as a hexadecimal number with an optional "0x";
 // text that is not hexadecimal reads as 0. Only the last two digits can
@@ -71,7 +86,7 @@ bool setAlpha(FILE *file, unsigned char alpha)
         return false;
     }
 
-    for (long i = kFirstAlpha; i < length; i += 4)
+    for (long i = firstAlpha(header); i < length; i += 4)
         buffer[i] = alpha;
 
     const bool written = bmp::writeAt(file, 0, buffer, size_t(length));
