@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QHash>
 #include <QMetaMethod>
 #include <QThread>
 
@@ -123,51 +124,87 @@ void netEngine::doReportedData(const QString &itid, int state)
         worker->doReportedData(itid, state);
 }
 
-int netEngine::totalClients() const
+namespace {
+
+// A client of the pool and the transfer object that holds it.
+struct Holder
 {
-    int total = 0;
-    for (netTransThread *trans : mTransObjects)
-        total += trans->CurrentClients();
-    return total;
+    int owner = 0;
+    netTransThread::Place place;
+};
+
+// The order in which the clients of one address group give their places:
+// one that never completed a frame first, then the one idle longest.
+bool goesBefore(const netTransThread::Place &a, const netTransThread::Place &b)
+{
+    if (a.framed != b.framed)
+        return !a.framed;
+    return a.lastActiveMs < b.lastActiveMs;
 }
 
-int netEngine::clientsFrom(const QHostAddress &group) const
-{
-    int total = 0;
-    for (netTransThread *trans : mTransObjects)
-        total += trans->clientsFrom(group);
-    return total;
-}
+} // namespace
 
-bool netEngine::makeRoom(const QHostAddress *from, const QHostAddress &newcomer)
+netEngine::Admission netEngine::admit(const QHostAddress &group, const QHostAddress &newcomer)
 {
-    // A client may leave on its own meanwhile: then look again.
+    // A client may leave on its own while it is chosen: then count again.
     for (;;) {
-        netTransThread *owner = nullptr;
-        netTransThread::IdleClient idlest;
-        idlest.lastActiveMs = LLONG_MAX;
+        QVector<Holder> holders;
+        QHash<QHostAddress, int> held;
+        int total = 0;
         for (int i = 0; i < mTransObjects.size(); ++i) {
-            const QList<netTransThread::IdleClient> candidates =
-                mTransObjects.at(i)->evictionCandidates(from, mEvictIdleMs);
-            // The worker knows of downloads and of frames on their way.
-            for (const netTransThread::IdleClient &candidate : candidates) {
-                if (mWorkers.at(i)->clientBusy(candidate.client))
-                    continue;
-                if (candidate.lastActiveMs < idlest.lastActiveMs) {
-                    idlest = candidate;
-                    owner = mTransObjects.at(i);
-                }
-                break;
+            const QList<netTransThread::Place> places = mTransObjects.at(i)->places();
+            total += places.size();
+            for (const netTransThread::Place &place : places) {
+                ++held[place.group];
+                if (place.client != nullptr)
+                    holders.append(Holder{i, place});
             }
         }
-        if (owner == nullptr)
-            return false;
-        const qint64 idleMs = netTransThread::nowMs() - idlest.lastActiveMs;
+        const int own = held.value(group);
+        const bool groupFull = own >= mMaxClientsPerAddress;
+        if (!groupFull && total < mMaxClients)
+            return Admission::Adopt;
+
+        const Holder *chosen = nullptr;
+        int chosenHeld = 0;
+        if (!groupFull) {
+            for (const Holder &holder : qAsConst(holders)) {
+                const int n = held.value(holder.place.group);
+                // After the swap the giving group still holds more than the
+                // newcomer's, so places never go back and forth.
+                if (n - 1 <= own + 1)
+                    continue;
+                if (chosen == nullptr || n > chosenHeld
+                    || (n == chosenHeld && goesBefore(holder.place, chosen->place))) {
+                    chosen = &holder;
+                    chosenHeld = n;
+                }
+            }
+        }
+        if (chosen == nullptr) {
+            // Within its own group the newcomer only takes a place that is
+            // not in use: the worker knows of downloads and of frames on
+            // their way.
+            const qint64 now = netTransThread::nowMs();
+            for (const Holder &holder : qAsConst(holders)) {
+                const netTransThread::Place &place = holder.place;
+                if (place.group != group || place.sending
+                    || (place.framed && now - place.lastActiveMs < mEvictIdleMs)
+                    || mWorkers.at(holder.owner)->clientBusy(place.client))
+                    continue;
+                if (chosen == nullptr || goesBefore(place, chosen->place))
+                    chosen = &holder;
+            }
+        }
+        if (chosen == nullptr)
+            return groupFull ? Admission::GroupBound : Admission::ServiceBound;
+
+        const qint64 idleMs = netTransThread::nowMs() - chosen->place.lastActiveMs;
         const QString why = QStringLiteral("Idle for %1 ms, its place taken by a new client of %2")
                                 .arg(idleMs)
                                 .arg(newcomer.toString());
-        if (owner->evictClient(idlest.client, why))
-            return true;
+        if (mTransObjects.at(chosen->owner)->evictClient(chosen->place.client, why))
+            return Admission::Adopt;
     }
 }
 
@@ -184,18 +221,18 @@ void netEngine::on_New_Arrived_Client(qintptr socketDescriptor)
         ::close(int(socketDescriptor));
         return;
     }
-    // One address can't fill the pool, and clients that never complete a
-    // frame can't hold it: a new client takes the place of one of those.
+    // One address can't fill the pool, and a few can't keep the others out.
     const QHostAddress peer = netTransThread::peerOf(socketDescriptor);
     const QHostAddress group = netTransThread::addressGroup(peer);
-    if (clientsFrom(group) >= mMaxClientsPerAddress && !makeRoom(&group, peer)) {
+    const Admission admission = admit(group, peer);
+    if (admission == Admission::GroupBound) {
         qDebug().noquote() << QStringLiteral("LAN clients of %1 at the limit of %2, connection refused.")
                                   .arg(netTransThread::groupText(group))
                                   .arg(mMaxClientsPerAddress);
         ::close(int(socketDescriptor));
         return;
     }
-    if (totalClients() >= mMaxClients && !makeRoom(nullptr, peer)) {
+    if (admission == Admission::ServiceBound) {
         qDebug().noquote()
             << QStringLiteral("LAN clients at the limit of %1, connection refused.").arg(mMaxClients);
         ::close(int(socketDescriptor));

@@ -27,18 +27,27 @@ class netEngine : public QObject
 {
     Q_OBJECT
 public:
-    // Live clients over the whole pool. A connection beyond them takes the
-    // place of a client that may make room: one that never completed a frame
-    // or has been idle for the eviction idle time, with no download in
-    // progress and no bytes still on their way to it; the one idle longest
-    // goes. When no client may make room the connection is closed as soon as
-    // it arrives, with a log line.
+    // Live clients over the whole pool. The places are shared between
+    // address groups: a connection beyond them takes the place of a client
+    // of the group that holds the most places, busy or not, when that group
+    // would still hold more places than the newcomer's after the swap (there
+    // a client that never completed a frame goes first, then the one idle
+    // longest; between groups of one size, the group whose client goes
+    // first). So one host can't keep the others out by holding many places,
+    // and no group gives its last place to another. When no group may give
+    // one, the newcomer may take the place of a client of its own group as
+    // at the group's bound below, which changes nobody else's share;
+    // otherwise it is closed as soon as it arrives, with a log line.
     static constexpr int kDefaultMaxClients = 32;
     // Live clients of one address group (an IPv4 address, or the /64 of an
     // IPv6 address): a new one beyond them takes the place of one of the
-    // group's clients by the same rule, or is closed.
+    // group's own clients that never completed a frame or has been idle for
+    // the eviction idle time, with no download in progress and no bytes
+    // still on their way to it (one that never completed a frame first,
+    // then the one idle longest), or is closed.
     static constexpr int kDefaultMaxClientsPerAddress = 8;
-    // A client that completed a frame this recently keeps its place.
+    // A client that completed a frame this recently keeps its place against
+    // a new client of its own group.
     static constexpr int kDefaultEvictIdleMs = 10 * 1000;
     static constexpr int kMaxTransThreads = 255;
 
@@ -93,12 +102,11 @@ protected slots:
 
 private:
     void relayDataTransferred(netTransThread *trans);
-    int totalClients() const;
-    int clientsFrom(const QHostAddress &group) const;
-    // Closes the client idle longest of those that may make room (of the
-    // address group from, when given) for a client of newcomer; false when
-    // there is none.
-    bool makeRoom(const QHostAddress *from, const QHostAddress &newcomer);
+    // Whether a new client of the address group may be adopted, after
+    // closing the client whose place it takes when the bounds ask for one;
+    // otherwise the bound it is refused at.
+    enum class Admission { Adopt, GroupBound, ServiceBound };
+    Admission admit(const QHostAddress &group, const QHostAddress &newcomer);
     void endListener(const QString &id);
 
     QMap<QString, netListenThread *> mListeners;

@@ -6,7 +6,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -98,42 +97,19 @@ QString netTransThread::groupText(const QHostAddress &group)
                                                              : group.toString();
 }
 
-int netTransThread::clientsFrom(const QHostAddress &group)
+QList<netTransThread::Place> netTransThread::places()
 {
-    QMutexLocker locker(&mClientLock);
-    int count = 0;
-    for (const ClientInfo &info : qAsConst(mClients)) {
-        if (info.group == group)
-            ++count;
-    }
-    for (const QHostAddress &reserved : qAsConst(mReserved)) {
-        if (reserved == group)
-            ++count;
-    }
-    return count;
-}
-
-QList<netTransThread::IdleClient> netTransThread::evictionCandidates(const QHostAddress *group,
-                                                                     int idleMs)
-{
-    const qint64 now = nowMs();
-    QList<IdleClient> out;
+    QList<Place> out;
     QMutexLocker locker(&mClientLock);
     for (auto it = mClients.cbegin(); it != mClients.cend(); ++it) {
-        if (group != nullptr && it->group != *group)
-            continue;
-        if (it->framed && now - it->lastActiveMs < idleMs)
-            continue;
-        // Bytes in the kernel's send queue. A descriptor that Qt has closed
-        // just before the client leaves the set reads as none.
+        // A descriptor that Qt has closed just before the client leaves the
+        // set reads as sending nothing.
         int kernel = 0;
-        if (ioctl(int(it->descriptor), SIOCOUTQ, &kernel) == 0 && kernel > 0)
-            continue;
-        out.append(IdleClient{it.key(), it->lastActiveMs});
+        const bool sending = ioctl(int(it->descriptor), SIOCOUTQ, &kernel) == 0 && kernel > 0;
+        out.append(Place{it.key(), it->group, it->framed, it->lastActiveMs, sending});
     }
-    std::sort(out.begin(), out.end(), [](const IdleClient &a, const IdleClient &b) {
-        return a.lastActiveMs < b.lastActiveMs;
-    });
+    for (const QHostAddress &reserved : qAsConst(mReserved))
+        out.append(Place{nullptr, reserved, false, 0, false});
     return out;
 }
 

@@ -10,17 +10,16 @@
 // Every client carries its address group (its IPv4 address, or the /64 of
 // its IPv6 address), whether it has completed a frame and the time it was
 // last active (adopted, a frame completed, a download moving on). A client
-// idle for the idle time is closed, and the engine may close a client that
-// never completed a frame or has been idle a while to make room for a new
-// one.
+// idle for the idle time is closed, and the engine may close a client to
+// make room for a new one.
 //
 // A client's bytes are read only while its session worker takes them: while
 // its replies wait unread the worker pauses the reading, and the bytes wait
 // in the kernel, which holds the client back.
 //
 // Threads: the object, its sockets and all its slots belong to its transfer
-// thread. The engine reads CurrentClients, clientsFrom and
-// evictionCandidates and calls reserveClient and evictClient from the GUI
+// thread. The engine reads CurrentClients and places, and calls
+// reserveClient and evictClient from the GUI
 // thread, the paired worker calls markActive from its own; all of them take
 // the client mutex, which is never held while a signal is emitted, a socket
 // is written or the rubbish-can mutex is taken.
@@ -59,11 +58,17 @@ public:
     // Received bytes a client socket holds before the kernel holds the rest.
     static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
-    // A client that may make room for a new one.
-    struct IdleClient
+    // A place the engine counts when it chooses whom a new client replaces.
+    struct Place
     {
+        // Null for a client the engine has chosen this object for and that
+        // it has not adopted yet: it counts, but can't be closed.
         QObject *client = nullptr;
+        QHostAddress group;
+        bool framed = false;
         qint64 lastActiveMs = 0;
+        // Bytes in the kernel on their way to the client.
+        bool sending = false;
     };
 
     netTransThread();
@@ -75,12 +80,8 @@ public:
     // Counts a client the engine has just chosen this object for, so that
     // arrivals back to back spread over the pool, with its address group.
     void reserveClient(qintptr socketDescriptor, const QHostAddress &group);
-    // Clients (connected or reserved) of the address group.
-    int clientsFrom(const QHostAddress &group);
-    // The connected clients, of the address group when it is given, that
-    // never completed a frame or have been idle for idleMs, without bytes in
-    // the kernel on their way to them; idle longest first.
-    QList<IdleClient> evictionCandidates(const QHostAddress *group, int idleMs);
+    // Every client, connected or reserved.
+    QList<Place> places();
     // Closes a client to make room for a new one; false when it is no
     // client any more. Any thread.
     bool evictClient(QObject *client, const QString &why);

@@ -1,9 +1,9 @@
 // The TCP engine and its transfer threads against plain TCP clients on
 // loopback: how connections spread over the pool, the bounds on live
-// clients and on one address's clients and which clients make room, idle
-// clients, listeners that can't listen, descriptors nobody adopts,
-// keepalive, closed sockets and the rubbish can, and running out of
-// descriptors.
+// clients and on one address's clients, how the places are shared between
+// addresses and which clients make room, idle clients, listeners that
+// can't listen, descriptors nobody adopts, keepalive, closed sockets and
+// the rubbish can, and running out of descriptors.
 
 #include "core/changeitemstate.h"
 #include "lanclient.h"
@@ -58,8 +58,10 @@ private slots:
     void arrivalWithoutAPoolIsClosed();
     void newClientAtTheBoundTakesThePlaceOfTheClientIdleLongest();
     void oneAddressHoldsOnlyItsShareOfTheBound();
-    void onlyAClientQuietForTheEvictionTimeMakesRoom_data();
-    void onlyAClientQuietForTheEvictionTimeMakesRoom();
+    void placesAreSharedBetweenAddresses_data();
+    void placesAreSharedBetweenAddresses();
+    void onlyAQuietClientOfItsOwnAddressMakesRoomWhenNoAddressHoldsMore_data();
+    void onlyAQuietClientOfItsOwnAddressMakesRoomWhenNoAddressHoldsMore();
     void clientIdleForTheIdleTimeIsClosed();
     void clientSocketsKeepAlive();
     void descriptorThatCantBeAdoptedLeavesNoClient();
@@ -318,24 +320,100 @@ void LanEngineTest::oneAddressHoldsOnlyItsShareOfTheBound()
     QVERIFY(answersAGet(elsewhere));
 }
 
-void LanEngineTest::onlyAClientQuietForTheEvictionTimeMakesRoom_data()
+void LanEngineTest::placesAreSharedBetweenAddresses_data()
+{
+    // Clients arrive one after another, each letter from an address of its
+    // own (A is 127.0.0.2, B 127.0.0.3, ...); an upper-case one asks for
+    // item states at once, a lower-case one never completes a frame. Each
+    // arrival ends holding its place (+), loses it to a later one (x), or is
+    // refused as it arrives (-). Every client that asked did so within the
+    // eviction idle time.
+    QTest::addColumn<int>("maxClients");
+    QTest::addColumn<QString>("arrivals");
+    QTest::addColumn<QString>("outcomes");
+    QTest::newRow("one address alone holds its eight places")
+        << 32 << "AAAAAAAAA" << "++++++++-";
+    QTest::newRow("newcomers take places from the largest address while it would still hold more")
+        << 8 << "AAAAAAAABBBB" << "xxx++++++++-";
+    QTest::newRow("the largest address gives, not the one idle longest")
+        << 6 << "BAAAAAC" << "+x+++++";
+    QTest::newRow("of addresses of one size, the one whose client is idle longest gives")
+        << 6 << "AAABBBCDE" << "x++x++++-";
+    QTest::newRow("a client that never completed a frame goes first")
+        << 4 << "AaABC" << "+x+++";
+    QTest::newRow("no address gives its last place")
+        << 4 << "ABCDE" << "++++-";
+}
+
+void LanEngineTest::placesAreSharedBetweenAddresses()
+{
+    QFETCH(int, maxClients);
+    QFETCH(QString, arrivals);
+    QFETCH(QString, outcomes);
+    QVERIFY(start(5, maxClients));
+    mEngine->setEvictIdleMs(10 * 60 * 1000);
+    QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
+    std::vector<std::unique_ptr<LanClient>> clients;
+    int admitted = 0;
+    for (int i = 0; i < arrivals.size(); ++i) {
+        const QChar letter = arrivals.at(i);
+        const QByteArray arrival = QString("arrival %1").arg(i).toLatin1();
+        // Each client is idle longer than the next, to the millisecond.
+        QTest::qWait(5);
+        const int host = 2 + letter.toUpper().unicode() - 'A';
+        clients.push_back(std::make_unique<LanClient>(mPort, 0, host));
+        LanClient &client = *clients.back();
+        QVERIFY(client.isConnected());
+        if (outcomes.at(i) == '-') {
+            QVERIFY2(client.waitClosedByPanel(), arrival);
+            continue;
+        }
+        ++admitted;
+        QTRY_COMPARE(adopted.count(), admitted);
+        if (letter.isUpper())
+            QVERIFY2(answersAGet(client), arrival);
+    }
+    for (int i = 0; i < arrivals.size(); ++i) {
+        const QByteArray arrival = QString("arrival %1").arg(i).toLatin1();
+        if (outcomes.at(i) == 'x')
+            QVERIFY2(clients.at(i)->waitClosedByPanel(), arrival);
+        else if (outcomes.at(i) == '+')
+            QVERIFY2(answersAGet(*clients.at(i)), arrival);
+    }
+    const QStringList taken =
+        mLog->linesStartingWith("(").filter(", its place taken by a new client of 127.0.0.");
+    QCOMPARE(taken.size(), outcomes.count('x'));
+    const int refused =
+        mLog->count(QString("LAN clients at the limit of %1, connection refused.").arg(maxClients))
+        + mLog->count("LAN clients of 127.0.0.2 at the limit of 8, connection refused.");
+    QCOMPARE(refused, outcomes.count('-'));
+}
+
+void LanEngineTest::onlyAQuietClientOfItsOwnAddressMakesRoomWhenNoAddressHoldsMore_data()
 {
     QTest::addColumn<int>("evictIdleMs");
     QTest::addColumn<int>("quietMs");
+    QTest::addColumn<int>("newcomerHost");
     QTest::addColumn<bool>("kept");
-    QTest::newRow("talked within the eviction idle time") << 60000 << 0 << true;
-    QTest::newRow("quiet for the eviction idle time") << scaledWait(300) << scaledWait(600) << false;
+    QTest::newRow("talked within the eviction idle time, newcomer of its address")
+        << 60000 << 0 << 1 << true;
+    QTest::newRow("quiet for the eviction idle time, newcomer of its address")
+        << scaledWait(300) << scaledWait(600) << 1 << false;
+    QTest::newRow("quiet for the eviction idle time, newcomer of another address")
+        << scaledWait(300) << scaledWait(600) << 5 << true;
 }
 
-void LanEngineTest::onlyAClientQuietForTheEvictionTimeMakesRoom()
+void LanEngineTest::onlyAQuietClientOfItsOwnAddressMakesRoomWhenNoAddressHoldsMore()
 {
     QFETCH(int, evictIdleMs);
     QFETCH(int, quietMs);
+    QFETCH(int, newcomerHost);
     QFETCH(bool, kept);
     QVERIFY(start(5, 4));
     mEngine->setEvictIdleMs(evictIdleMs);
     // An app that asked once, then three clients of other addresses that
-    // asked after it: the app is idle longest.
+    // asked after it: every address holds one place, the app is idle
+    // longest.
     LanClient app(mPort);
     QVERIFY(answersAGet(app));
     QTest::qWait(quietMs);
@@ -345,7 +423,7 @@ void LanEngineTest::onlyAClientQuietForTheEvictionTimeMakesRoom()
         QVERIFY(answersAGet(*talking.back()));
     }
 
-    LanClient newcomer(mPort, 0, 5);
+    LanClient newcomer(mPort, 0, newcomerHost);
     if (kept) {
         // Nobody may make room: the newcomer is closed as it arrives.
         QVERIFY(newcomer.waitClosedByPanel());
