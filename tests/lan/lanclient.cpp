@@ -26,6 +26,16 @@ void turnEventLoop()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// The port of an IPv4 or IPv6 socket address; 0 for any other.
+quint16 portOf(const sockaddr_storage &address)
+{
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 *>(&address)->sin6_port);
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in *>(&address)->sin_port);
+    return 0;
+}
+
 } // namespace
 
 LanClient::LanClient(quint16 port, int receiveBuffer, int host)
@@ -35,9 +45,10 @@ LanClient::LanClient(quint16 port, int receiveBuffer, int host)
               host == 1 ? QHostAddress() : QHostAddress(source), receiveBuffer);
 }
 
-LanClient::LanClient(const QHostAddress &server, quint16 port, const QHostAddress &source)
+LanClient::LanClient(const QHostAddress &server, quint16 port, const QHostAddress &source,
+                     int receiveBuffer)
 {
-    connectTo(server, port, source, 0);
+    connectTo(server, port, source, receiveBuffer);
 }
 
 void LanClient::connectTo(const QHostAddress &server, quint16 port, const QHostAddress &source,
@@ -86,9 +97,7 @@ quint16 LanClient::localPort() const
     socklen_t length = sizeof address;
     if (mFd < 0 || getsockname(mFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         return 0;
-    if (address.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6 *>(&address)->sin6_port);
-    return ntohs(reinterpret_cast<const sockaddr_in *>(&address)->sin_port);
+    return portOf(address);
 }
 
 int LanClient::unreadBytes() const
@@ -111,15 +120,14 @@ int LanClient::panelSideOf(quint16 serverPort, quint16 clientPort)
     int found = -1;
     while (dirent *entry = readdir(dir)) {
         const int fd = atoi(entry->d_name);
-        sockaddr_in local{};
-        sockaddr_in peer{};
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
         socklen_t localLength = sizeof local;
         socklen_t peerLength = sizeof peer;
         if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0
-            || getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0
-            || local.sin_family != AF_INET)
+            || getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
             continue;
-        if (ntohs(local.sin_port) == serverPort && ntohs(peer.sin_port) == clientPort)
+        if (portOf(local) == serverPort && portOf(peer) == clientPort)
             found = fd;
     }
     closedir(dir);
@@ -267,6 +275,14 @@ bool LanClient::waitClosedByPanel(int timeoutMs)
         mBuffer.clear();
     } while (!deadline.hasExpired());
     return false;
+}
+
+bool LanClient::hungUp() const
+{
+    if (mFd < 0 || mPeerClosed)
+        return true;
+    pollfd p{mFd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 QByteArray LanClient::frame(int command, int type, const QByteArray &payload)

@@ -42,7 +42,8 @@ public:
     // client come from 127.0.0.host, another peer address on loopback.
     explicit LanClient(quint16 port, int receiveBuffer = 0, int host = 1);
     // Connects from the source address to server:port, IPv4 or IPv6.
-    LanClient(const QHostAddress &server, quint16 port, const QHostAddress &source);
+    LanClient(const QHostAddress &server, quint16 port, const QHostAddress &source,
+              int receiveBuffer = 0);
     ~LanClient();
     LanClient(const LanClient &) = delete;
     LanClient &operator=(const LanClient &) = delete;
@@ -71,6 +72,9 @@ public:
     bool staysSilent(int ms);
     // True once the panel has closed or reset the connection.
     bool waitClosedByPanel(int timeoutMs = 5000);
+    // The same at once, without reading anything the panel sent; true too
+    // for a client without a connection.
+    bool hungUp() const;
     // The panel's bytes received but not read as frames yet.
     QByteArray pending() const { return mBuffer; }
 
