@@ -170,9 +170,10 @@ netEngine::Admission netEngine::admit(const QHostAddress &group, const QHostAddr
         if (!groupFull) {
             for (const Holder &holder : qAsConst(holders)) {
                 const int n = held.value(holder.place.group);
-                // After the swap the giving group still holds more than the
-                // newcomer's, so places never go back and forth.
-                if (n - 1 <= own + 1)
+                // After the swap the giving group holds no fewer than the
+                // newcomer's, so places never go back and forth, and holding
+                // every place takes as many addresses as there are places.
+                if (n - 1 < own + 1)
                     continue;
                 if (chosen == nullptr || n > chosenHeld
                     || (n == chosenHeld && goesBefore(holder.place, chosen->place))) {

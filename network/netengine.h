@@ -30,7 +30,7 @@ public:
     // Live clients over the whole pool. The places are shared between
     // address groups: a connection beyond them takes the place of a client
     // of the group that holds the most places, busy or not, when that group
-    // would still hold more places than the newcomer's after the swap (there
+    // would hold no fewer places than the newcomer's after the swap (there
     // a client that never completed a frame goes first, then the one idle
     // longest; between groups of one size, the group whose client goes
     // first). So one host can't keep the others out by holding many places,

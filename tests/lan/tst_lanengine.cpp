@@ -333,12 +333,12 @@ void LanEngineTest::placesAreSharedBetweenAddresses_data()
     QTest::addColumn<QString>("outcomes");
     QTest::newRow("one address alone holds its eight places")
         << 32 << "AAAAAAAAA" << "++++++++-";
-    QTest::newRow("newcomers take places from the largest address while it would still hold more")
-        << 8 << "AAAAAAAABBBB" << "xxx++++++++-";
+    QTest::newRow("newcomers take places from the largest address until both hold as many")
+        << 8 << "AAAAAAAABBBBB" << "xxxx++++++++-";
     QTest::newRow("the largest address gives, not the one idle longest")
         << 6 << "BAAAAAC" << "+x+++++";
     QTest::newRow("of addresses of one size, the one whose client is idle longest gives")
-        << 6 << "AAABBBCDE" << "x++x++++-";
+        << 6 << "AAABBBCDEFG" << "xx+xx+++++-";
     QTest::newRow("a client that never completed a frame goes first")
         << 4 << "AaABC" << "+x+++";
     QTest::newRow("no address gives its last place")
