@@ -4,6 +4,7 @@
 #include "devices/utils.h"
 
 #include <QDate>
+#include <QDomNodeList>
 #include <QDebug>
 #include <QMutexLocker>
 
@@ -57,13 +58,93 @@ const char kEndMeeting[] = "end_meeting";
 const char kMeetingWeek[] = "1:2:3:4:5:6:0";
 const char kDateFormat[] = "yyyy-MM-dd";
 
-// A timer element as a document of its own, which lives as long as any
-// timer record that holds it.
-QDomDocument storedForm(const QDomElement &element)
+// Every "timer" element below the root is a timer of its own, wherever the
+// file keeps it, even inside a setting or inside another timer. Its text is
+// never part of what holds it, and nothing that changes what holds it may
+// drop it.
+bool isTimer(const QDomNode &node)
 {
-    QDomDocument stored;
-    stored.appendChild(stored.importNode(element, true));
-    return stored;
+    return node.isElement() && node.nodeName() == QLatin1String(kTimerTag);
+}
+
+// The node after `node` in document order, without leaving `top`; past
+// `node`'s children when `enter` is false. Null at the end. Walks without
+// recursion.
+QDomNode nextWithin(const QDomNode &top, QDomNode node, bool enter)
+{
+    if (enter && node.hasChildNodes())
+        return node.firstChild();
+    while (node != top) {
+        const QDomNode sibling = node.nextSibling();
+        if (!sibling.isNull())
+            return sibling;
+        node = node.parentNode();
+    }
+    return QDomNode();
+}
+
+// The timers inside the node that no other timer inside it holds, in
+// document order.
+QList<QDomNode> timersWithin(const QDomNode &top)
+{
+    QList<QDomNode> timers;
+    for (QDomNode node = top.firstChild(); !node.isNull();
+         node = nextWithin(top, node, !isTimer(node))) {
+        if (isTimer(node))
+            timers << node;
+    }
+    return timers;
+}
+
+// What a setting or a timer field holds as its value: the text of
+// everything inside the element but the timers in it.
+QString ownText(const QDomElement &element)
+{
+    QString text;
+    for (QDomNode node = element.firstChild(); !node.isNull();
+         node = nextWithin(element, node, node.isElement() && !isTimer(node))) {
+        if (node.isText()) // CDATA sections too
+            text += node.nodeValue();
+    }
+    return text;
+}
+
+// Takes the node out of its parent; the timers inside it take its place.
+void removeKeepingTimers(const QDomNode &node)
+{
+    QDomNode parent = node.parentNode();
+    for (const QDomNode &timer : timersWithin(node))
+        parent.insertBefore(timer, node);
+    parent.removeChild(node);
+}
+
+// The element's value becomes the text, in front of the timers it holds;
+// whatever else it held goes, the timers inside that staying in its place.
+void setOwnText(QDomDocument &document, QDomElement &element, const QString &text)
+{
+    for (QDomNode child = element.firstChild(); !child.isNull();) {
+        const QDomNode next = child.nextSibling();
+        if (!isTimer(child))
+            removeKeepingTimers(child);
+        child = next;
+    }
+    element.insertBefore(SettingsFile::valueNode(document, text), element.firstChild());
+}
+
+// The timer elements of a document and of its deep copy, pairwise, in
+// document order.
+void timersOfBoth(const QDomDocument &document, const QDomDocument &copy,
+                  QList<QDomNode> *timers, QList<QDomNode> *copies)
+{
+    const QDomElement root = document.documentElement();
+    const QDomElement copyRoot = copy.documentElement();
+    for (QDomNode node = root.firstChild(), other = copyRoot.firstChild(); !node.isNull();
+         node = nextWithin(root, node, true), other = nextWithin(copyRoot, other, true)) {
+        if (isTimer(node)) {
+            *timers << node;
+            *copies << other;
+        }
+    }
 }
 
 t_timer makeTimer(int id, int type, int workStates, const QString &timerName, const QString &date,
@@ -112,10 +193,9 @@ ReadWriteConfig::ReadWriteConfig(const QString &fileName)
 QString ReadWriteConfig::value(const char *section, const char *key) const
 {
     QReadLocker locker(&mLock);
-    return mDocument.documentElement()
-        .firstChildElement(QLatin1String(section))
-        .firstChildElement(QLatin1String(key))
-        .text();
+    return ownText(mDocument.documentElement()
+                       .firstChildElement(QLatin1String(section))
+                       .firstChildElement(QLatin1String(key)));
 }
 
 int ReadWriteConfig::intValue(const char *section, const char *key) const
@@ -136,12 +216,13 @@ void ReadWriteConfig::setValue(const char *section, const char *key, const QStri
                               .firstChildElement(QLatin1String(key));
     if (element.isNull())
         return;
-    // The getter reads the text of everything inside the key, so the value
-    // must be all of it. Markup inside a setting is no form the panel
-    // writes: left as it is.
+    // The getter reads the text of everything inside the key but the timers
+    // there, so the value must be all of that. Other markup inside a setting
+    // is no form the panel writes: left as it is. Timers stay where they
+    // stand, behind the value.
     QList<QDomNode> before;
     for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (!child.isText()) {
+        if (!child.isText() && !isTimer(child)) {
             qDebug().noquote() << QStringLiteral("Value for ") + QLatin1String(key)
                                       + QStringLiteral(" not set: the settings file holds markup there");
             return;
@@ -154,7 +235,11 @@ void ReadWriteConfig::setValue(const char *section, const char *key, const QStri
         for (const QDomNode &node : nodes)
             element.appendChild(node);
     };
-    const QList<QDomNode> after{SettingsFile::valueNode(mDocument, text)};
+    QList<QDomNode> after{SettingsFile::valueNode(mDocument, text)};
+    for (const QDomNode &child : qAsConst(before)) {
+        if (isTimer(child))
+            after << child;
+    }
     holdOnly(after);
     // A value that a save could not write so that it reads back would stop
     // every later save: it is refused here, and the key keeps what it held.
@@ -212,7 +297,7 @@ QString ReadWriteConfig::getTestPassword() const
                                 .firstChildElement(QLatin1String(kProperties))
                                 .firstChildElement(QLatin1String(kTestPwd));
     // Panels whose file names no test code keep the one they always had.
-    return key.isNull() ? QString::fromLatin1(kDefaultTestPassword) : key.text();
+    return key.isNull() ? QString::fromLatin1(kDefaultTestPassword) : ownText(key);
 }
 QString ReadWriteConfig::getWiFiSsid() const { return value(kNetwork, kWifiSsid); }
 QString ReadWriteConfig::getWiFiPassword() const { return value(kNetwork, kWifiPassword); }
@@ -319,13 +404,16 @@ int ReadWriteConfig::saveConfig()
     }
     if (mFile.write(text) != 0)
         return -1;
-    // The timers made since the start are in the file now, and from here on
-    // kept in it like the ones it was loaded with. Timer changes run in the
-    // GUI thread, as saves do, so the positions are the ones just written.
+    // The timers made since the start are in the file now, behind the root's
+    // last child, and from here on kept in it like the ones it was loaded
+    // with. Timer changes run in the GUI thread, as saves do, so the
+    // positions are the ones just written.
     QWriteLocker locker(&mLock);
+    QDomElement root = mDocument.documentElement();
     for (const auto &timer : qAsConst(written)) {
-        if (timer.first < mTimers.size() && mTimers.at(timer.first).stored.isNull())
-            mTimers[timer.first].stored = storedForm(timer.second);
+        if (timer.first < mTimers.size() && mTimers.at(timer.first).element.isNull())
+            mTimers[timer.first].element =
+                root.appendChild(mDocument.importNode(timer.second, true)).toElement();
     }
     return 0;
 }
@@ -338,23 +426,22 @@ void ReadWriteConfig::loadTimers()
     // Files from before dates were kept hold dated timers without one: they
     // are taken for today, so they fire or expire instead of lying idle.
     const QDate today = QDate::currentDate();
-    // Only the root's children: a "timer" element elsewhere is part of
-    // whatever holds it, and stays there.
-    const QDomElement root = mDocument.documentElement();
-    for (QDomElement element = root.firstChildElement(QLatin1String(kTimerTag)); !element.isNull();
-         element = element.nextSiblingElement(QLatin1String(kTimerTag))) {
-        t_timer timer = timerFromElement(element, today);
-        timer.stored = storedForm(element);
-        mTimers.append(timer);
+    // Every timer element below the root, inside a section, a setting or a
+    // wrapper of its own as much as beside them; a timer inside another one
+    // comes right behind it.
+    const QDomNodeList found = mDocument.documentElement().elementsByTagName(QLatin1String(kTimerTag));
+    for (int i = 0; i < found.size(); ++i) {
+        const QDomElement element = found.at(i).toElement();
+        mTimers.append({timerFromElement(element, today), element});
     }
 }
 
 namespace {
 
-// The text of an element's first child of that name; empty when it has none.
+// The value of an element's first child of that name; empty when it has none.
 QString childText(const QDomElement &element, const char *tag)
 {
-    return element.firstChildElement(QLatin1String(tag)).text();
+    return ownText(element.firstChildElement(QLatin1String(tag)));
 }
 
 int childNumber(const QDomElement &element, const char *tag)
@@ -362,10 +449,41 @@ int childNumber(const QDomElement &element, const char *tag)
     return childText(element, tag).toInt(nullptr, 10);
 }
 
-void addChildText(QDomDocument &document, QDomElement &parent, const char *tag, const QString &text)
+// Writes one field of a timer or of a device action: the value of the
+// element's first child of that name, or, where one is needed, a new child
+// behind *previous (first of all when null). The field becomes *previous.
+void putField(QDomDocument &document, QDomElement &element, QDomNode *previous, const char *tag,
+              const QString &text, bool needed)
 {
-    parent.appendChild(document.createElement(QLatin1String(tag)))
-        .appendChild(SettingsFile::valueNode(document, text));
+    QDomElement field = element.firstChildElement(QLatin1String(tag));
+    if (!field.isNull()) {
+        setOwnText(document, field, text);
+    } else if (!needed) {
+        return;
+    } else {
+        field = document.createElement(QLatin1String(tag));
+        field.appendChild(SettingsFile::valueNode(document, text));
+        if (previous->isNull())
+            element.insertBefore(field, QDomNode()); // first of all
+        else
+            element.insertAfter(field, *previous);
+    }
+    *previous = field;
+}
+
+void writeAction(QDomDocument &document, QDomElement &device, const t_timerdevice &action,
+                 bool fresh)
+{
+    QDomNode previous;
+    const auto put = [&](const char *tag, const QString &text, bool needed) {
+        putField(document, device, &previous, tag, text, needed);
+    };
+    put(kDeviceItemId, action.itemid, fresh || !action.itemid.isEmpty());
+    put(kDeviceStatus, QString::number(action.status), fresh || action.status != 0);
+    put(kDeviceItemAttr, QString::number(action.itemattr), fresh || action.itemattr != 0);
+    put(kDeviceIndex, QString::number(action.deviceIndex), fresh || action.deviceIndex != 0);
+    put(kDeviceCurrentState, QString::number(action.currentState),
+        fresh || action.currentState != 0);
 }
 
 QList<t_timerdevice> actionsOf(const QDomElement &element)
@@ -396,6 +514,17 @@ bool isMeetingTimer(const t_timer &timer)
     return timer.name == QLatin1String(kStartMeeting) || timer.name == QLatin1String(kEndMeeting);
 }
 
+// True when a timer's element, written alone under the file's declaration,
+// reads back the same. The timers inside it are no part of it: they are
+// checked on their own.
+bool timerFits(const QDomDocument &file, const QDomElement &element)
+{
+    QDomElement alone = element.cloneNode(true).toElement();
+    for (const QDomNode &inner : timersWithin(alone))
+        inner.parentNode().removeChild(inner);
+    return SettingsFile::carries(file, alone);
+}
+
 } // namespace
 
 t_timer ReadWriteConfig::timerFromElement(const QDomElement &element, const QDate &today)
@@ -407,7 +536,7 @@ t_timer ReadWriteConfig::timerFromElement(const QDomElement &element, const QDat
     timer.name = childText(element, kTimerName);
     const QDomElement date = element.firstChildElement(QLatin1String(kTimerDate));
     if (!date.isNull())
-        timer.date = date.text();
+        timer.date = ownText(date);
     else if (timer.type == kDatedTimer)
         timer.date = today.toString(QLatin1String(kDateFormat));
     timer.time = childText(element, kTimerTime);
@@ -419,33 +548,17 @@ t_timer ReadWriteConfig::timerFromElement(const QDomElement &element, const QDat
     return timer;
 }
 
-QDomElement ReadWriteConfig::timerElement(QDomDocument &document, const t_timer &timer)
+void ReadWriteConfig::writeTimerFields(QDomDocument &document, QDomElement element,
+                                       const t_timer &timer, bool fresh)
 {
     // A timer the file holds is written over its own element, so that what
-    // else the element holds stays. Each field replaces the first child of
-    // its name in place. A field the element lacks is added, behind the one
-    // before it, only where a missing child would read as something else,
-    // so a file that gains nothing keeps its form; a new element gets the
-    // six children that files always had, as readers that know only those
-    // expect them.
-    const bool fresh = timer.stored.isNull();
-    QDomElement element = fresh
-        ? document.createElement(QLatin1String(kTimerTag))
-        : document.importNode(timer.stored.documentElement(), true).toElement();
+    // else the element holds stays. A field the element lacks is added only
+    // where a missing child would read as something else, so a file that
+    // gains nothing keeps its form; a new element gets the six children that
+    // files always had, as readers that know only those expect them.
     QDomNode previous;
     const auto put = [&](const char *tag, const QString &text, bool needed) {
-        QDomElement field = document.createElement(QLatin1String(tag));
-        field.appendChild(SettingsFile::valueNode(document, text));
-        const QDomElement old = element.firstChildElement(QLatin1String(tag));
-        if (!old.isNull())
-            element.replaceChild(field, old);
-        else if (!needed)
-            return;
-        else if (previous.isNull())
-            element.insertBefore(field, QDomNode()); // first of all
-        else
-            element.insertAfter(field, previous);
-        previous = field;
+        putField(document, element, &previous, tag, text, needed);
     };
     put(kTimerId, QString::number(timer.id), fresh || timer.id != 0);
     put(kTimerType, QString::number(timer.type), fresh || timer.type != 0);
@@ -458,50 +571,70 @@ QDomElement ReadWriteConfig::timerElement(QDomDocument &document, const t_timer 
     put(kTimerDate, timer.date, timer.type == kDatedTimer || !timer.date.isEmpty());
     put(kTimerWorkStates, QString::number(timer.workStates), timer.workStates != 0);
 
-    // Device actions the element holds as they are stay as they are.
+    // Device actions the element holds as they are stay as they are. Else
+    // each action is written over the device element in its position, so
+    // what else that holds stays too; actions beyond them follow the last
+    // one, and device elements beyond the actions go.
     if (sameActions(actionsOf(element), timer.devices))
-        return element;
+        return;
     QList<QDomElement> old;
     for (QDomElement device = element.firstChildElement(QLatin1String(kTimerDevice));
          !device.isNull(); device = device.nextSiblingElement(QLatin1String(kTimerDevice)))
         old << device;
-    const QDomNode place = old.isEmpty() ? QDomNode() : old.first();
-    for (const t_timerdevice &action : timer.devices) {
-        QDomElement device = document.createElement(QLatin1String(kTimerDevice));
-        addChildText(document, device, kDeviceItemId, action.itemid);
-        addChildText(document, device, kDeviceStatus, QString::number(action.status));
-        addChildText(document, device, kDeviceItemAttr, QString::number(action.itemattr));
-        addChildText(document, device, kDeviceIndex, QString::number(action.deviceIndex));
-        addChildText(document, device, kDeviceCurrentState, QString::number(action.currentState));
-        if (place.isNull())
+    QDomNode last = old.isEmpty() ? QDomNode() : old.last();
+    for (int i = 0; i < timer.devices.size(); ++i) {
+        const bool freshDevice = i >= old.size();
+        QDomElement device =
+            freshDevice ? document.createElement(QLatin1String(kTimerDevice)) : old.at(i);
+        writeAction(document, device, timer.devices.at(i), freshDevice);
+        if (!freshDevice)
+            continue;
+        if (last.isNull())
             element.appendChild(device);
         else
-            element.insertBefore(device, place);
+            element.insertAfter(device, last);
+        last = device;
     }
-    for (const QDomElement &device : qAsConst(old))
-        element.removeChild(device);
-    return element;
+    for (int i = timer.devices.size(); i < old.size(); ++i)
+        removeKeepingTimers(old.at(i));
 }
 
 bool ReadWriteConfig::saveDocumentLocked(QDomDocument *document,
                                          QList<QPair<int, QDomElement>> *written,
                                          QStringList *notes) const
 {
+    // The copy has the document's shape: each timer's element is found in
+    // it where it stands in the document, before anything in it moves. The
+    // list keeps the document's order of timers, so each search goes on
+    // where the one before stopped.
     *document = mDocument.cloneNode(true).toDocument();
+    QList<QDomNode> timers;
+    QList<QDomNode> copies;
+    timersOfBoth(mDocument, *document, &timers, &copies);
+    QList<QDomElement> elements;
+    int next = 0;
+    for (const KeptTimer &kept : mTimers) {
+        int found = -1;
+        for (int k = 0; k < timers.size() && found < 0 && !kept.element.isNull(); ++k) {
+            const int at = (next + k) % timers.size();
+            if (timers.at(at) == kept.element)
+                found = at;
+        }
+        elements << (found < 0 ? QDomElement() : copies.at(found).toElement());
+        next = found < 0 ? next : found + 1;
+    }
+
     QDomElement root = document->documentElement();
-    QList<QDomElement> loaded;
-    for (QDomElement element = root.firstChildElement(QLatin1String(kTimerTag)); !element.isNull();
-         element = element.nextSiblingElement(QLatin1String(kTimerTag)))
-        loaded.append(element);
-    // The timers go where the file's first timer stood, else at the end.
-    const QDomNode place = loaded.isEmpty() ? QDomNode() : loaded.first();
     for (int i = 0; i < mTimers.size(); ++i) {
-        const t_timer &timer = mTimers.at(i);
-        const bool inFile = !timer.stored.isNull();
+        const t_timer &timer = mTimers.at(i).timer;
+        QDomElement element = elements.at(i);
+        const bool inFile = !element.isNull();
         if (!inFile && isMeetingTimer(timer))
             continue;
-        const QDomElement element = timerElement(*document, timer);
-        if (!SettingsFile::carries(*document, element)) {
+        if (!inFile)
+            element = document->createElement(QLatin1String(kTimerTag));
+        writeTimerFields(*document, element, timer, !inFile);
+        if (!timerFits(*document, element)) {
             if (inFile) {
                 // Leaving it out would delete it from the file.
                 notes->append(QStringLiteral("Settings not saved: the settings file cannot hold "
@@ -513,14 +646,13 @@ bool ReadWriteConfig::saveDocumentLocked(QDomDocument *document,
                           + QStringLiteral(" holds characters the settings file cannot hold"));
             continue;
         }
-        if (place.isNull())
+        if (!inFile) {
+            // Behind everything the file holds, so the file's order of
+            // timers stays the list's.
             root.appendChild(element);
-        else
-            root.insertBefore(element, place);
-        written->append({i, element});
+            written->append({i, element});
+        }
     }
-    for (QDomElement &element : loaded)
-        root.removeChild(element);
     return true;
 }
 
@@ -533,10 +665,14 @@ bool ReadWriteConfig::saveReadsBackLocked() const
         && SettingsFile::readsBackSame(document);
 }
 
-bool ReadWriteConfig::timerCarriedLocked(const t_timer &timer) const
+bool ReadWriteConfig::timerCarriedLocked(const KeptTimer &kept, const t_timer &timer) const
 {
     QDomDocument scratch;
-    return SettingsFile::carries(mDocument, timerElement(scratch, timer));
+    const bool fresh = kept.element.isNull();
+    const QDomElement element = fresh ? scratch.createElement(QLatin1String(kTimerTag))
+                                      : scratch.importNode(kept.element, true).toElement();
+    writeTimerFields(scratch, element, timer, fresh);
+    return timerFits(mDocument, element);
 }
 
 template <typename F>
@@ -545,16 +681,24 @@ void ReadWriteConfig::changeTimer(int index, F change)
     QWriteLocker locker(&mLock);
     if (index < 0 || index >= mTimers.size())
         return;
-    t_timer changed = mTimers.at(index);
+    KeptTimer &kept = mTimers[index];
+    t_timer changed = kept.timer;
     change(changed);
     // A timer the file holds must still go into it, unless it couldn't
     // before the change either.
-    if (!changed.stored.isNull() && !timerCarriedLocked(changed)
-        && timerCarriedLocked(mTimers.at(index))) {
+    if (!kept.element.isNull() && !timerCarriedLocked(kept, changed)
+        && timerCarriedLocked(kept, kept.timer)) {
         qDebug() << "Timer change refused: the settings file cannot hold its characters";
         return;
     }
-    mTimers[index] = changed;
+    kept.timer = changed;
+}
+
+template <typename R, typename F>
+R ReadWriteConfig::readTimer(int index, R outside, F field) const
+{
+    return readEntry(mTimers, index, outside,
+                     [&field](const KeptTimer &kept) { return field(kept.timer); });
 }
 
 template <typename T, typename R, typename F>
@@ -582,23 +726,25 @@ int ReadWriteConfig::getControlTimerCount() const
 
 t_timer ReadWriteConfig::getControlTimer(int index) const
 {
-    return readEntry(mTimers, index, t_timer(), [](const t_timer &t) { return t; });
+    return readTimer(index, t_timer(), [](const t_timer &t) { return t; });
+}
+
+bool ReadWriteConfig::timerInFile(int index) const
+{
+    return readEntry(mTimers, index, false,
+                     [](const KeptTimer &kept) { return !kept.element.isNull(); });
 }
 
 int ReadWriteConfig::addControlTimer(const t_timer &timer)
 {
     QWriteLocker locker(&mLock);
-    mTimers.append(timer);
+    mTimers.append({timer, QDomElement()});
     return mTimers.size() - 1;
 }
 
 void ReadWriteConfig::setControlTimer(int index, const t_timer &timer)
 {
-    changeTimer(index, [&timer](t_timer &t) {
-        const QDomDocument stored = t.stored;
-        t = timer;
-        t.stored = stored;
-    });
+    changeTimer(index, [&timer](t_timer &t) { t = timer; });
 }
 
 void ReadWriteConfig::deleteControlTimer(int index)
@@ -607,6 +753,11 @@ void ReadWriteConfig::deleteControlTimer(int index)
         QWriteLocker locker(&mLock);
         if (index < 0 || index >= mTimers.size())
             return;
+        // Gone from where the file keeps it too; a timer the file nested
+        // inside it is a timer of its own and stays.
+        const QDomElement element = mTimers.at(index).element;
+        if (!element.isNull())
+            removeKeepingTimers(element);
         mTimers.removeAt(index);
     }
     // Pages address timers by position: the one they edit keeps pointing at
@@ -622,8 +773,8 @@ int ReadWriteConfig::GetTimerCount() const
 {
     QReadLocker locker(&mLock);
     int weekly = 0;
-    for (const t_timer &t : mTimers) {
-        if (t.type == kWeeklyTimer)
+    for (const KeptTimer &kept : mTimers) {
+        if (kept.timer.type == kWeeklyTimer)
             ++weekly;
     }
     return weekly;
@@ -632,8 +783,8 @@ int ReadWriteConfig::GetTimerCount() const
 bool ReadWriteConfig::HasTimerOpen() const
 {
     QReadLocker locker(&mLock);
-    for (const t_timer &t : mTimers) {
-        if (t.type == kWeeklyTimer && t.onoff)
+    for (const KeptTimer &kept : mTimers) {
+        if (kept.timer.type == kWeeklyTimer && kept.timer.onoff)
             return true;
     }
     return false;
@@ -648,32 +799,32 @@ int ReadWriteConfig::AddTimer(int id, int type, int workStates, const QString &t
 
 int ReadWriteConfig::GetTimerId(int index) const
 {
-    return readEntry(mTimers, index, 0, [](const t_timer &t) { return t.id; });
+    return readTimer(index, 0, [](const t_timer &t) { return t.id; });
 }
 
 int ReadWriteConfig::GetTimerType(int index) const
 {
-    return readEntry(mTimers, index, 0, [](const t_timer &t) { return t.type; });
+    return readTimer(index, 0, [](const t_timer &t) { return t.type; });
 }
 
 QString ReadWriteConfig::GetTimerName(int index) const
 {
-    return readEntry(mTimers, index, QString(), [](const t_timer &t) { return t.name; });
+    return readTimer(index, QString(), [](const t_timer &t) { return t.name; });
 }
 
 QString ReadWriteConfig::GetTimerTime(int index) const
 {
-    return readEntry(mTimers, index, QString(), [](const t_timer &t) { return t.time; });
+    return readTimer(index, QString(), [](const t_timer &t) { return t.time; });
 }
 
 QString ReadWriteConfig::GetTimerWeek(int index) const
 {
-    return readEntry(mTimers, index, QString(), [](const t_timer &t) { return t.week; });
+    return readTimer(index, QString(), [](const t_timer &t) { return t.week; });
 }
 
 bool ReadWriteConfig::GetTimerState(int index) const
 {
-    return readEntry(mTimers, index, false, [](const t_timer &t) { return t.onoff; });
+    return readTimer(index, false, [](const t_timer &t) { return t.onoff; });
 }
 
 void ReadWriteConfig::SetTimerTime(int index, const QString &time)
@@ -710,19 +861,19 @@ void ReadWriteConfig::AddTimerDevice(int timerIndex, int deviceIndex, const QStr
 
 int ReadWriteConfig::GetDevicesListCount(int timerIndex) const
 {
-    return readEntry(mTimers, timerIndex, 0, [](const t_timer &t) { return t.devices.size(); });
+    return readTimer(timerIndex, 0, [](const t_timer &t) { return t.devices.size(); });
 }
 
 int ReadWriteConfig::GetDeviceIndex(int timerIndex, int deviceIndex) const
 {
-    return readEntry(mTimers, timerIndex, -1, [deviceIndex](const t_timer &t) {
+    return readTimer(timerIndex, -1, [deviceIndex](const t_timer &t) {
         return t.devices.value(deviceIndex, t_timerdevice{-1, {}, 0, 0, 0}).deviceIndex;
     });
 }
 
 int ReadWriteConfig::GetDeviceCurState(int timerIndex, int deviceIndex) const
 {
-    return readEntry(mTimers, timerIndex, 0, [deviceIndex](const t_timer &t) {
+    return readTimer(timerIndex, 0, [deviceIndex](const t_timer &t) {
         return t.devices.value(deviceIndex).currentState;
     });
 }
@@ -943,8 +1094,8 @@ int ReadWriteConfig::bookMeeting(const QString &theme, const QString &date,
                 end.devices.append({0, state.itemid, 0, state.attr, device.currentState});
             }
         }
-        mTimers.append(start);
-        mTimers.append(end);
+        mTimers.append({start, QDomElement()});
+        mTimers.append({end, QDomElement()});
         index = insertMeetingLocked(
             name{startIndex, theme, date, startTime, endTime, linkMan, meetingCode});
     }

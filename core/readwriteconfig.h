@@ -64,10 +64,6 @@ struct t_timer
     bool onoff = false; // enabled
     bool executed = false; // fired in the current minute
     QList<t_timerdevice> devices;
-    // The timer's "timer" element as the settings file holds it, the root of
-    // a document of its own; null while the file holds no such timer. A save
-    // writes the fields above into it and keeps whatever else it holds.
-    QDomDocument stored;
 };
 Q_DECLARE_METATYPE(t_timer)
 
@@ -139,11 +135,13 @@ public:
 
     // Writes the whole document, 4-space indented, in its declared encoding,
     // by way of a temporary file that replaces the old one only once it is
-    // complete and on disk. Owner-only permissions. The timer list goes out
-    // as the file's "timer" elements; meetings and their two timers stay in
-    // memory, and so does a timer made while the panel runs that the file
-    // cannot hold (with a log line). A timer the file holds is never left
-    // out: when it can't be written the save is refused. 0 written, -1 not.
+    // complete and on disk. Owner-only permissions. Each timer the file holds
+    // is written over its own element, where the file keeps it; a timer made
+    // while the panel runs goes in as a new "timer" element of the root.
+    // Meetings and their two timers stay in memory, and so does a timer made
+    // while the panel runs that the file cannot hold (with a log line). A
+    // timer the file holds is never left out: when it can't be written the
+    // save is refused. 0 written, -1 not.
     int saveConfig();
 
     // Page scratch values.
@@ -162,9 +160,14 @@ public:
     int getControlTimerCount() const;
     t_timer getControlTimer(int index) const;
     int addControlTimer(const t_timer &timer);
-    // Every field but `stored`: the timer keeps its place in the file.
+    // Every field; the timer keeps its place in the file.
     void setControlTimer(int index, const t_timer &timer);
+    // Also takes the timer's element out of the document; timers the file
+    // nested inside it stay, in its place.
     void deleteControlTimer(int index);
+    // True when the settings file holds the timer: it was loaded from the
+    // file, or a save has written it since.
+    bool timerInFile(int index) const;
 
     // ---- Meetings, kept in order of date and start time. ----
     int getMeetingCount() const;
@@ -253,24 +256,39 @@ private:
     bool canCarry(const char *key, const QString &text) const;
     static void logRefusal(const char *key);
 
-    // The timers in the file: the root's "timer" children, in document
-    // order, each with its device actions as "device" children. A dated
-    // timer without a date, as files from before dates were kept hold them,
-    // is dated `today`.
+    // A timer of the list and its "timer" element in the document, which
+    // stays where the file keeps it; null while the file doesn't hold it.
+    struct KeptTimer
+    {
+        t_timer timer;
+        QDomElement element;
+    };
+
+    // The timers in the file: every "timer" element below the root, wherever
+    // it stands, in document order, each with its device actions as "device"
+    // children. A dated timer without a date, as files from before dates
+    // were kept hold them, is dated `today`.
     void loadTimers();
     static t_timer timerFromElement(const QDomElement &element, const QDate &today);
-    static QDomElement timerElement(QDomDocument &document, const t_timer &timer);
-    // The document that saveConfig writes: the settings as they stand, with
-    // the timer list (meeting timers aside) in place of the file's "timer"
-    // elements; the timers written go to *written with their positions.
-    // False, with the log lines in *notes, when a timer the file holds can't
-    // be written. Called under the lock.
+    // Writes the timer's fields into its element, which belongs to the
+    // document; `fresh` for an element that holds nothing yet.
+    static void writeTimerFields(QDomDocument &document, QDomElement element,
+                                 const t_timer &timer, bool fresh);
+    // The document that saveConfig writes: the settings as they stand, each
+    // timer the file holds written over its own element and the others
+    // (meeting timers aside) behind the root's last child; the timers
+    // written anew go to *written with their positions. False, with the log
+    // lines in *notes, when a timer the file holds can't be written. Called
+    // under the lock.
     bool saveDocumentLocked(QDomDocument *document, QList<QPair<int, QDomElement>> *written,
                             QStringList *notes) const;
     // True when the document that saveConfig writes reads back the same.
     bool saveReadsBackLocked() const;
-    bool timerCarriedLocked(const t_timer &timer) const;
+    // True when the file can hold the timer as `kept` with the fields of
+    // `timer`.
+    bool timerCarriedLocked(const KeptTimer &kept, const t_timer &timer) const;
     template <typename F> void changeTimer(int index, F change);
+    template <typename R, typename F> R readTimer(int index, R outside, F field) const;
 
     // One entry of a list under the lock: read (outside when the index is
     // not in the list) or changed in place (nothing when it is not).
@@ -286,7 +304,7 @@ private:
     SettingsFile mFile;
     QDomDocument mDocument;
     bool mLoaded = false;
-    QList<t_timer> mTimers;
+    QList<KeptTimer> mTimers;
     QList<name> mMeetings;
 
     std::array<bool, 7> mWeekList{};

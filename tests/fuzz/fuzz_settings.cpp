@@ -2,14 +2,15 @@
 // setters and timer changes, a save and the next start: a file that can't be
 // loaded or saved is never changed, a value a setter takes is never lost by
 // a save, a save always reads back as the same settings and never without a
-// timer the file holds, and a store started on what a save wrote takes and
-// refuses the same values. The tail of the input is the text the text
-// setters try.
+// timer the file holds nor with one twice, and a store started on what a
+// save wrote takes and refuses the same values. The tail of the input is the
+// text the text setters try.
 
 #include "core/readwriteconfig.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -90,11 +91,19 @@ QStringList timersOf(const ReadWriteConfig &store, bool inFile)
 {
     QStringList timers;
     for (int i = 0; i < store.getControlTimerCount(); ++i) {
-        const t_timer timer = store.getControlTimer(i);
-        if (!inFile || !timer.stored.isNull())
-            timers << timerFields(timer);
+        if (!inFile || store.timerInFile(i))
+            timers << timerFields(store.getControlTimer(i));
     }
     return timers;
+}
+
+// The "timer" elements below the root of a file.
+int timerElements(const QByteArray &file)
+{
+    QDomDocument document;
+    if (!document.setContent(file))
+        return -1;
+    return document.documentElement().elementsByTagName(QStringLiteral("timer")).size();
 }
 
 // A text setter either takes the value exactly or leaves the key alone.
@@ -185,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expectedTimers = timersOf(store, true);
     }
     if (saved) {
+        check(timerElements(readAll(path)) == expectedTimers.size());
         const ReadWriteConfig reloaded(path);
         check(settingsOf(reloaded) == expected);
         check(timersOf(reloaded, false) == expectedTimers);

@@ -23,6 +23,13 @@ std::unique_ptr<ReadWriteConfig> storeWithTimers(const TempWorkDir &dir, const Q
     return std::make_unique<ReadWriteConfig>(dir.filePath(kConfigName));
 }
 
+// The path of a settings file that holds the bytes; empty when it can't
+// be written.
+QString configFile(const TempWorkDir &dir, const QByteArray &bytes)
+{
+    return dir.writeFile(kConfigName, bytes) ? dir.filePath(kConfigName) : QString();
+}
+
 // A store on no file: the lists start empty.
 std::unique_ptr<ReadWriteConfig> emptyStore(const TempWorkDir &dir)
 {
@@ -55,6 +62,40 @@ m_deviceObject device(const QString &title, int currentState, const QList<d_devi
     return m_deviceObject{title, 0, currentState, states};
 }
 
+// Where each "timer" element below the root of the file stands, in document
+// order: its id, then the elements around it, outermost first.
+QStringList timerPlaces(const QByteArray &xml)
+{
+    QDomDocument doc;
+    if (!doc.setContent(xml))
+        return {"<not well-formed>"};
+    QStringList places;
+    const QDomNodeList timers = doc.documentElement().elementsByTagName("timer");
+    for (int i = 0; i < timers.size(); ++i) {
+        QStringList around;
+        for (QDomNode n = timers.at(i).parentNode(); n.isElement(); n = n.parentNode())
+            around.prepend(n.nodeName());
+        places << timers.at(i).firstChildElement("id").text() + " in " + around.join('/');
+    }
+    return places;
+}
+
+QStringList timerIds(const ReadWriteConfig &store)
+{
+    QStringList ids;
+    for (int i = 0; i < store.getControlTimerCount(); ++i)
+        ids << QString::number(store.getControlTimer(i).id);
+    return ids;
+}
+
+QStringList idsOfPlaces(const QStringList &places)
+{
+    QStringList ids;
+    for (const QString &place : places)
+        ids << place.section(' ', 0, 0);
+    return ids;
+}
+
 } // namespace
 
 class TimerStoreTest : public QObject
@@ -62,6 +103,11 @@ class TimerStoreTest : public QObject
     Q_OBJECT
 private slots:
     void timerElementsLoadInDocumentOrder();
+    void timersStayWhereTheFileKeepsThem_data();
+    void timersStayWhereTheFileKeepsThem();
+    void settingBesideATimerKeepsItsValue();
+    void timerRemovedFromInsideOrAroundAnotherOne_data();
+    void timerRemovedFromInsideOrAroundAnotherOne();
     void timersRoundTripEveryField();
     void onstartTextGivesTheEnabledFlag_data();
     void onstartTextGivesTheEnabledFlag();
@@ -98,12 +144,12 @@ void TimerStoreTest::timerElementsLoadInDocumentOrder()
     auto store = storeWithTimers(dir, R"(
         <timer><id>4</id><type>0</type><name>clock</name><time>07:30</time>
                <repeat>1:3:5</repeat><onstart>true</onstart></timer>
-        <network><timer><id>9</id><type>1</type><name>nested</name><time>22:15</time></timer>
+        <network><timer><id>9</id><type>1</type><name>in a section</name><time>22:15</time>
+               <date>2031-04-09</date></timer>
         </network>
         <timer/>)");
-    // Timers are the root's children; a "timer" element inside a section
-    // is part of that section.
-    QCOMPARE(store->getControlTimerCount(), 2);
+    // Every "timer" element below the root is a timer, wherever it stands.
+    QCOMPARE(store->getControlTimerCount(), 3);
 
     const t_timer first = store->getControlTimer(0);
     QCOMPARE(first.id, 4);
@@ -116,12 +162,198 @@ void TimerStoreTest::timerElementsLoadInDocumentOrder()
     QVERIFY(!first.executed);
     QVERIFY(first.devices.isEmpty());
 
-    const t_timer bare = store->getControlTimer(1);
+    const t_timer inSection = store->getControlTimer(1);
+    QCOMPARE(inSection.id, 9);
+    QCOMPARE(inSection.type, 1);
+    QCOMPARE(inSection.name, QString("in a section"));
+    QCOMPARE(inSection.time, QString("22:15"));
+    QCOMPARE(inSection.date, QString("2031-04-09"));
+    QVERIFY(!inSection.onoff);
+
+    const t_timer bare = store->getControlTimer(2);
     QCOMPARE(bare.id, 0);
     QCOMPARE(bare.type, 0);
     QVERIFY(bare.name.isEmpty());
     QVERIFY(bare.time.isEmpty());
     QVERIFY(!bare.onoff); // no "onstart" reads as empty
+}
+
+void TimerStoreTest::timersStayWhereTheFileKeepsThem_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("places"); // of the file's timers, in document order
+    QTest::addColumn<QString>("newPlace");   // of a timer made on the panel
+
+    QTest::newRow("in a section, in a wrapper of their own, under the root")
+        << QByteArray(R"(<config>
+  <properties><langid>1</langid>
+    <timer><id>1</id><type>0</type><name>clock</name><time>07:30</time><repeat>1:3:5</repeat>
+           <onstart>true</onstart></timer>
+    <defpwd>2468</defpwd></properties>
+  <timers><timer><id>2</id><type>0</type><name>clock</name><time>08:00</time><repeat>6:7</repeat>
+                 <onstart>false</onstart></timer></timers>
+  <network><wifissid>Home</wifissid></network>
+  <timer><id>3</id><type>1</type><name>clock</name><time>09:15</time><date>2031-04-09</date>
+         <onstart>true</onstart></timer>
+</config>)")
+        << QStringList{"1 in config/properties", "2 in config/timers", "3 in config"}
+        << "99 in config";
+    QTest::newRow("inside a setting")
+        << QByteArray("<config><properties><defpwd>2468<timer><id>5</id><time>06:00</time>"
+                      "</timer></defpwd></properties><timer><id>6</id></timer></config>")
+        << QStringList{"5 in config/properties/defpwd", "6 in config"} << "99 in config";
+    QTest::newRow("inside another timer")
+        << QByteArray("<config><timer><id>1</id><name>outer</name><timer><id>2</id>"
+                      "<name>inner</name></timer><time>05:00</time></timer></config>")
+        << QStringList{"1 in config", "2 in config/timer"} << "99 in config";
+    QTest::newRow("inside a field of another timer")
+        << QByteArray("<config><timer><id>1</id><name>outer<timer><id>2</id><name>inner</name>"
+                      "</timer></name></timer></config>")
+        << QStringList{"1 in config", "2 in config/timer/name"} << "99 in config";
+    QTest::newRow("inside a device action of another timer")
+        << QByteArray("<config><timer><id>1</id><device><itemid>0x0101</itemid><timer><id>2</id>"
+                      "</timer><status>1</status></device></timer></config>")
+        << QStringList{"1 in config", "2 in config/timer/device"} << "99 in config";
+    // The root's name is not checked, and the root is no timer.
+    QTest::newRow("under a root named timer")
+        << QByteArray("<timer><properties><langid>0</langid></properties>"
+                      "<timer><id>3</id></timer></timer>")
+        << QStringList{"3 in timer"} << "99 in timer";
+}
+
+void TimerStoreTest::timersStayWhereTheFileKeepsThem()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, places);
+    QFETCH(QString, newPlace);
+    QCOMPARE(timerPlaces(file), places);
+    TempWorkDir dir;
+    const QString path = configFile(dir, file);
+    QVERIFY(!path.isEmpty());
+    LogCapture log;
+    QStringList settings;
+    QStringList timers;
+    {
+        ReadWriteConfig store(path);
+        QCOMPARE(timerIds(store), idsOfPlaces(places));
+        settings = allSettings(store);
+        // Every timer changed as the pages change them, and one made anew.
+        for (int i = 0; i < store.getControlTimerCount(); ++i) {
+            store.SetTimerTime(i, QString("1%1:2%1").arg(i));
+            store.AddTimerDevice(i, i, QString("0x020%1").arg(i), 1, 8, i);
+            store.SetTimerState(i, true);
+        }
+        QCOMPARE(store.AddTimer(99, 0, 0, "clock", "", "23:59", "1", true), places.size());
+        // A setting's value never holds a timer's text.
+        QCOMPARE(allSettings(store), settings);
+        timers = fixtures::timersOf(store);
+        QCOMPARE(store.saveConfig(), 0);
+    }
+    // Each timer is written back where it stood, once; the new one goes
+    // under the root, behind everything the file held.
+    QCOMPARE(timerPlaces(dir.readFile(kConfigName)), places + QStringList(newPlace));
+    ReadWriteConfig reloaded(path);
+    QCOMPARE(fixtures::timersOf(reloaded), timers);
+    QCOMPARE(allSettings(reloaded), settings);
+    QVERIFY(!log.containsText("not saved"));
+    QVERIFY(!log.containsText("refused"));
+}
+
+void TimerStoreTest::settingBesideATimerKeepsItsValue()
+{
+    TempWorkDir dir;
+    const QString path = configFile(dir, R"(<config>
+  <properties>
+    <defpwd>1357<timer><id>5</id><name>x9</name><time>06:00</time></timer></defpwd>
+    <timer><id>6</id><name>beside</name></timer>
+    <screensave>1</screensave>
+  </properties>
+  <network><wifissid><timer><id>7</id><name>inside</name></timer></wifissid></network>
+</config>)");
+    QVERIFY(!path.isEmpty());
+    LogCapture log;
+    {
+        ReadWriteConfig store(path);
+        QCOMPARE(timerIds(store), (QStringList{"5", "6", "7"}));
+        QCOMPARE(store.getPassword(), QString("1357"));
+        QCOMPARE(store.getWiFiSsid(), QString());
+        QCOMPARE(store.getScreenSave(), 1);
+
+        // Setters take the value and leave the timer inside the key alone.
+        store.setPassword("2468");
+        store.setWiFiSsid("Home");
+        QCOMPARE(store.getPassword(), QString("2468"));
+        QCOMPARE(store.getWiFiSsid(), QString("Home"));
+        QCOMPARE(timerIds(store), (QStringList{"5", "6", "7"}));
+        QCOMPARE(store.GetTimerName(2), QString("inside"));
+
+        // Changing or removing a timer never changes a setting.
+        store.SetTimerTime(0, "07:45");
+        store.SetTimerTime(2, "08:45");
+        QCOMPARE(store.getPassword(), QString("2468"));
+        store.deleteControlTimer(0);
+        QCOMPARE(store.getPassword(), QString("2468"));
+        QCOMPARE(store.getWiFiSsid(), QString("Home"));
+        QCOMPARE(store.saveConfig(), 0);
+    }
+    // The removed timer is gone from where it stood, the others stay there.
+    const QByteArray saved = dir.readFile(kConfigName);
+    QCOMPARE(timerPlaces(saved),
+             (QStringList{"6 in config/properties", "7 in config/network/wifissid"}));
+    QDomDocument doc;
+    QVERIFY(doc.setContent(saved));
+    QCOMPARE(doc.documentElement().firstChildElement("properties").firstChildElement("defpwd")
+                 .text(),
+             QString("2468"));
+    ReadWriteConfig reloaded(path);
+    QCOMPARE(reloaded.getPassword(), QString("2468"));
+    QCOMPARE(reloaded.getWiFiSsid(), QString("Home"));
+    QCOMPARE(reloaded.getScreenSave(), 1);
+    QCOMPARE(timerIds(reloaded), (QStringList{"6", "7"}));
+    QCOMPARE(reloaded.GetTimerTime(1), QString("08:45"));
+    QVERIFY(!log.containsText("refused"));
+    QVERIFY(!log.containsText("not set"));
+}
+
+void TimerStoreTest::timerRemovedFromInsideOrAroundAnotherOne_data()
+{
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QStringList>("places"); // in the saved file
+    // The timer the removed one held takes its place.
+    QTest::newRow("the outer one") << 0 << QStringList{"2 in config", "3 in config"};
+    QTest::newRow("the inner one") << 1 << QStringList{"1 in config", "3 in config"};
+    QTest::newRow("the one behind") << 2 << QStringList{"1 in config", "2 in config/timer"};
+}
+
+void TimerStoreTest::timerRemovedFromInsideOrAroundAnotherOne()
+{
+    QFETCH(int, removed);
+    QFETCH(QStringList, places);
+    TempWorkDir dir;
+    const QString path = configFile(dir, R"(<config><properties><langid>1</langid></properties>
+  <timer><id>1</id><name>outer</name>
+    <timer><id>2</id><name>inner</name><time>08:00</time><repeat>1:2</repeat>
+      <onstart>true</onstart></timer>
+    <time>07:00</time><onstart>true</onstart></timer>
+  <timer><id>3</id><name>behind</name></timer>
+</config>)");
+    QVERIFY(!path.isEmpty());
+    QStringList timers;
+    {
+        ReadWriteConfig store(path);
+        QCOMPARE(timerIds(store), (QStringList{"1", "2", "3"}));
+        QCOMPARE(store.GetTimerName(0), QString("outer"));
+        QCOMPARE(store.GetTimerTime(0), QString("07:00"));
+        QCOMPARE(store.GetTimerName(1), QString("inner"));
+        store.deleteControlTimer(removed);
+        timers = fixtures::timersOf(store);
+        QCOMPARE(timers.size(), 2);
+        QCOMPARE(store.saveConfig(), 0);
+    }
+    QCOMPARE(timerPlaces(dir.readFile(kConfigName)), places);
+    ReadWriteConfig reloaded(path);
+    QCOMPARE(fixtures::timersOf(reloaded), timers);
+    QCOMPARE(reloaded.getLangID(), 1);
 }
 
 void TimerStoreTest::timersRoundTripEveryField()
@@ -173,8 +405,8 @@ void TimerStoreTest::onstartTextGivesTheEnabledFlag()
 void TimerStoreTest::timersAreSavedWithTheirDeviceActionsAndMeetingsAreNot()
 {
     TempWorkDir dir;
-    QVERIFY(dir.writeFile(kConfigName, fixtures::fullConfig()));
-    const QString path = dir.filePath(kConfigName);
+    const QString path = configFile(dir, fixtures::fullConfig());
+    QVERIFY(!path.isEmpty());
     QList<t_timer> expected;
     {
         ReadWriteConfig store(path);
@@ -367,7 +599,8 @@ void TimerStoreTest::filesFoundByFuzzingKeepEverySettingAndTimer_data()
 {
     QTest::addColumn<QString>("seed");
     QTest::addColumn<QString>("refusal"); // the save's log line; empty when it saves
-    // The timer element inside a key is part of the key's value.
+    // The timer element inside a key is a timer, and no part of the key's
+    // value.
     QTest::newRow("timer inside a key") << "timer_inside_a_key" << "";
     // The reader takes the look-alike declaration's encoding, the writer
     // doesn't: the file can't hold the timer's name any more.
@@ -388,14 +621,14 @@ void TimerStoreTest::filesFoundByFuzzingKeepEverySettingAndTimer()
     QVERIFY(seedFile.open(QIODevice::ReadOnly));
     const QByteArray file = seedFile.readAll();
     TempWorkDir dir;
-    QVERIFY(dir.writeFile(kConfigName, file));
-    const QString path = dir.filePath(kConfigName);
+    const QString path = configFile(dir, file);
+    QVERIFY(!path.isEmpty());
     LogCapture log;
     QStringList settings;
     QStringList timers;
     {
         ReadWriteConfig store(path);
-        QCOMPARE(store.getControlTimerCount(), seed == "timer_inside_a_key" ? 0 : 1);
+        QCOMPARE(store.getControlTimerCount(), 1);
         store.setPassword("2468");
         QCOMPARE(store.getPassword(), QString("2468"));
         settings = allSettings(store);
