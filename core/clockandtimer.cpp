@@ -108,9 +108,10 @@ void ClockAndTimer::doTimerWork()
         if (timer.type != kDatedTimer)
             continue;
 
-        // A dated timer without a date (a page may make one) has no day to
-        // fire on: it is left alone, and the timers behind it still get
-        // their turn.
+        // A dated timer without a date (every one of a file from before
+        // dates were kept, or one a page made) has no day to fire on: it is
+        // never fired nor removed, and the timers behind it still get their
+        // turn.
         if (timer.date.isEmpty())
             continue;
         const QDate date = QDate::fromString(timer.date, QLatin1String(kDateFormat));

@@ -423,16 +423,13 @@ int ReadWriteConfig::saveConfig()
 void ReadWriteConfig::loadTimers()
 {
     QWriteLocker locker(&mLock);
-    // Files from before dates were kept hold dated timers without one: they
-    // are taken for today, so they fire or expire instead of lying idle.
-    const QDate today = QDate::currentDate();
     // Every timer element below the root, inside a section, a setting or a
     // wrapper of its own as much as beside them; a timer inside another one
     // comes right behind it.
     const QDomNodeList found = mDocument.documentElement().elementsByTagName(QLatin1String(kTimerTag));
     for (int i = 0; i < found.size(); ++i) {
         const QDomElement element = found.at(i).toElement();
-        mTimers.append({timerFromElement(element, today), element});
+        mTimers.append({timerFromElement(element), element});
     }
 }
 
@@ -527,18 +524,16 @@ bool timerFits(const QDomDocument &file, const QDomElement &element)
 
 } // namespace
 
-t_timer ReadWriteConfig::timerFromElement(const QDomElement &element, const QDate &today)
+t_timer ReadWriteConfig::timerFromElement(const QDomElement &element)
 {
     t_timer timer;
     timer.id = childNumber(element, kTimerId);
     timer.type = childNumber(element, kTimerType);
     timer.workStates = childNumber(element, kTimerWorkStates);
     timer.name = childText(element, kTimerName);
-    const QDomElement date = element.firstChildElement(QLatin1String(kTimerDate));
-    if (!date.isNull())
-        timer.date = ownText(date);
-    else if (timer.type == kDatedTimer)
-        timer.date = today.toString(QLatin1String(kDateFormat));
+    // A dated timer without a date, as every one of a file from before dates
+    // were kept, has no day: it stays in the list and never fires.
+    timer.date = childText(element, kTimerDate);
     timer.time = childText(element, kTimerTime);
     timer.week = childText(element, kTimerRepeat);
     const QString onstart = childText(element, kTimerOnstart);
@@ -567,8 +562,7 @@ void ReadWriteConfig::writeTimerFields(QDomDocument &document, QDomElement eleme
     put(kTimerRepeat, timer.week, fresh || !timer.week.isEmpty());
     put(kTimerOnstart, timer.onoff ? QStringLiteral("true") : QStringLiteral("false"),
         fresh || timer.onoff);
-    // A missing date reads as today for a dated timer, as empty for others.
-    put(kTimerDate, timer.date, timer.type == kDatedTimer || !timer.date.isEmpty());
+    put(kTimerDate, timer.date, !timer.date.isEmpty());
     put(kTimerWorkStates, QString::number(timer.workStates), timer.workStates != 0);
 
     // Device actions the element holds as they are stay as they are. Else

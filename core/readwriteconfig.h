@@ -79,8 +79,6 @@ struct name
     QString meetingCode;
 };
 
-class QDate;
-
 class ReadWriteConfig
 {
 public:
@@ -266,10 +264,9 @@ private:
 
     // The timers in the file: every "timer" element below the root, wherever
     // it stands, in document order, each with its device actions as "device"
-    // children. A dated timer without a date, as files from before dates
-    // were kept hold them, is dated `today`.
+    // children.
     void loadTimers();
-    static t_timer timerFromElement(const QDomElement &element, const QDate &today);
+    static t_timer timerFromElement(const QDomElement &element);
     // Writes the timer's fields into its element, which belongs to the
     // document; `fresh` for an element that holds nothing yet.
     static void writeTimerFields(QDomDocument &document, QDomElement element,

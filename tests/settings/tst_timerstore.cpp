@@ -504,10 +504,9 @@ void TimerStoreTest::dateAndDeviceChildrenLoad_data()
     QTest::newRow("dated timer with its date")
         << QByteArray("<timer><type>1</type><date>2031-04-09</date></timer>") << "2031-04-09"
         << QStringList();
-    // Its day was never written: it may still fire today, else it expires.
+    // Its day was never written: it has none, and so never fires.
     QTest::newRow("dated timer of a file from before dates")
-        << QByteArray("<timer><type>1</type><time>06:10</time></timer>")
-        << QDate::currentDate().toString("yyyy-MM-dd") << QStringList();
+        << QByteArray("<timer><type>1</type><time>06:10</time></timer>") << "" << QStringList();
     QTest::newRow("dated timer with an empty date")
         << QByteArray("<timer><type>1</type><date/></timer>") << "" << QStringList();
     QTest::newRow("weekly timer with a date")

@@ -1,7 +1,7 @@
 // The weekly timer list over a settings file that keeps its timers in a
 // section, in a wrapper of their own and under the root, beside a dated
-// timer: every weekly timer has its row, in the file's order, and the dated
-// one is listed in the store but has no row.
+// timer of a file from before dates: every weekly timer has its row, in the
+// file's order, and the dated one is listed in the store but has no row.
 import QtQuick 2.12
 import QtTest 1.2
 import ItemState 1.0
@@ -45,6 +45,13 @@ Item {
             // Three weekly timers: the list is full.
             compare(findChild(page, "addButton").nomal_Image, "private_add_disable.png")
             page.destroy()
+
+            // The dated timer without a date has no day: past its minute on
+            // the day the panel started, the engine leaves it alone.
+            KelvaraRig.runTimerScan()
+            compare(store.GetTimerTotalCount(), 4)
+            compare(store.GetTimerType(2), 1)
+            compare(store.GetTimerTime(2), "09:00")
         }
     }
 }
