@@ -449,15 +449,16 @@ void ChangeItemState::SetMeetingCode(int index, const QString &meetingCode)
     mConfig->SetMeetingCode(index, meetingCode);
 }
 
-void ChangeItemState::doAddMeetingCustomSlot(const QString &m_theme, const QString &m_date,
-                                             const QString &m_startTime, const QString &m_endTime,
-                                             const QString &m_linkMan, const QString &m_code)
+int ChangeItemState::doAddMeetingCustomSlot(const QString &m_theme, const QString &m_date,
+                                            const QString &m_startTime, const QString &m_endTime,
+                                            const QString &m_linkMan, const QString &m_code)
 {
     const int index = mConfig->bookMeeting(
         m_theme, m_date, m_startTime, m_endTime, m_linkMan, m_code,
         mDevList->getDevicesListByInt(ReadWriteConfig::kMeetingItemKind));
     if (index >= 0)
         emit upDataMeetingListSignal();
+    return index;
 }
 
 // ---- Timers and the week list ----

@@ -187,6 +187,7 @@ public:
     // ---- Timers and the week list ----
     Q_INVOKABLE int GetTimerCount();
     Q_INVOKABLE int GetTimerTotalCount();
+    // The new timer's index, or -1 when the settings file could not hold it.
     Q_INVOKABLE int AddTimer(int id, int type, int workStates, const QString &name,
                              const QString &date, const QString &time, const QString &week,
                              bool onoff);
@@ -317,11 +318,12 @@ public slots:
     void onNetWorkOnlineStates(bool isOnline);
 
     void SystemSignalItemstatusChanged(const QString &itid, int status);
-    // Books a meeting with its start and end timers and the meeting devices;
-    // nothing when ten meetings are booked already.
-    void doAddMeetingCustomSlot(const QString &m_theme, const QString &m_date,
-                                const QString &m_startTime, const QString &m_endTime,
-                                const QString &m_linkMan, const QString &m_code);
+    // Books a meeting with its start and end timers and the meeting devices
+    // and answers its index; nothing, and -1, when ten meetings are booked
+    // already or the settings file could not hold its timers.
+    int doAddMeetingCustomSlot(const QString &m_theme, const QString &m_date,
+                               const QString &m_startTime, const QString &m_endTime,
+                               const QString &m_linkMan, const QString &m_code);
 
 private:
     // Starts the name lookup of the reachability host; its result comes

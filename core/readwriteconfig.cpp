@@ -635,7 +635,9 @@ bool ReadWriteConfig::saveDocumentLocked(QDomDocument *document,
                                              "timer %1").arg(i));
                 return false;
             }
-            // It would stop the whole save: this timer stays out instead.
+            // Timers are refused where they are made when the file can't
+            // hold them; should one come here all the same, it stays out
+            // rather than stop the whole save.
             notes->append(QStringLiteral("Timer not saved: ") + timer.time
                           + QStringLiteral(" holds characters the settings file cannot hold"));
             continue;
@@ -678,10 +680,9 @@ void ReadWriteConfig::changeTimer(int index, F change)
     KeptTimer &kept = mTimers[index];
     t_timer changed = kept.timer;
     change(changed);
-    // A timer the file holds must still go into it, unless it couldn't
-    // before the change either.
-    if (!kept.element.isNull() && !timerCarriedLocked(kept, changed)
-        && timerCarriedLocked(kept, kept.timer)) {
+    // Every timer must still go into the file, unless it couldn't before
+    // the change either.
+    if (!timerCarriedLocked(kept, changed) && timerCarriedLocked(kept, kept.timer)) {
         qDebug() << "Timer change refused: the settings file cannot hold its characters";
         return;
     }
@@ -732,7 +733,13 @@ bool ReadWriteConfig::timerInFile(int index) const
 int ReadWriteConfig::addControlTimer(const t_timer &timer)
 {
     QWriteLocker locker(&mLock);
-    mTimers.append({timer, QDomElement()});
+    const KeptTimer kept{timer, QDomElement()};
+    if (!timerCarriedLocked(kept, timer)) {
+        // Made here, it would be lost at the next save.
+        qDebug() << "Timer refused: the settings file cannot hold its characters";
+        return -1;
+    }
+    mTimers.append(kept);
     return mTimers.size() - 1;
 }
 
@@ -1088,8 +1095,15 @@ int ReadWriteConfig::bookMeeting(const QString &theme, const QString &date,
                 end.devices.append({0, state.itemid, 0, state.attr, device.currentState});
             }
         }
-        mTimers.append({start, QDomElement()});
-        mTimers.append({end, QDomElement()});
+        // Its timers are made here, and held to the rule of every timer.
+        const KeptTimer startKept{start, QDomElement()};
+        const KeptTimer endKept{end, QDomElement()};
+        if (!timerCarriedLocked(startKept, start) || !timerCarriedLocked(endKept, end)) {
+            qDebug() << "Meeting refused: the settings file cannot hold its timers' characters";
+            return -1;
+        }
+        mTimers.append(startKept);
+        mTimers.append(endKept);
         index = insertMeetingLocked(
             name{startIndex, theme, date, startTime, endTime, linkMan, meetingCode});
     }

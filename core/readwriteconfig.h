@@ -136,10 +136,9 @@ public:
     // complete and on disk. Owner-only permissions. Each timer the file holds
     // is written over its own element, where the file keeps it; a timer made
     // while the panel runs goes in as a new "timer" element of the root.
-    // Meetings and their two timers stay in memory, and so does a timer made
-    // while the panel runs that the file cannot hold (with a log line). A
-    // timer the file holds is never left out: when it can't be written the
-    // save is refused. 0 written, -1 not.
+    // Meetings and their two timers stay in memory. A timer the file holds
+    // is never left out: when it can't be written the save is refused.
+    // 0 written, -1 not.
     int saveConfig();
 
     // Page scratch values.
@@ -153,8 +152,9 @@ public:
     TimerListNotifier *timerNotifier() { return &mTimerNotifier; }
 
     // ---- Control timers. Indexes count from 0; one outside the list changes
-    // nothing and reads an empty record. A change that would leave a timer
-    // the file holds unable to be saved is refused with a log line. ----
+    // nothing and reads an empty record. A timer the file could not hold is
+    // refused where it is made or changed, with a log line: addControlTimer
+    // and AddTimer answer -1, a change leaves the timer as it was. ----
     int getControlTimerCount() const;
     t_timer getControlTimer(int index) const;
     int addControlTimer(const t_timer &timer);
@@ -183,7 +183,8 @@ public:
     static int compareTime(const QString &a, const QString &b);
 
     // ---- The controller's timer operations (same names as on ItemState).
-    // Out of range: 0, "", false, and -1 for GetDeviceIndex. ----
+    // Out of range: 0, "", false, and -1 for GetDeviceIndex. AddTimer
+    // answers the new timer's index, or -1 when it was refused. ----
     int GetTimerCount() const; // weekly timers only
     bool HasTimerOpen() const; // an enabled weekly timer exists
     int AddTimer(int id, int type, int workStates, const QString &timerName, const QString &date,
@@ -236,8 +237,8 @@ public:
     // Books a meeting with a start timer that switches every status-1 state of
     // the given devices on and an end timer that switches them off again
     // (the devices are DevicesList's getDevicesListByInt(kMeetingItemKind)).
-    // Answers the meeting's index, or -1 when kMaxMeetings are booked already
-    // and nothing was added.
+    // Answers the meeting's index, or -1 when nothing was added: kMaxMeetings
+    // are booked already, or the file could not hold one of the two timers.
     int bookMeeting(const QString &theme, const QString &date, const QString &startTime,
                     const QString &endTime, const QString &linkMan, const QString &meetingCode,
                     const QList<m_deviceObject> &meetingDevices);

@@ -115,7 +115,8 @@ private slots:
     void savedTimerKeepsTheChildrenThatOlderReadersKnow();
     void dateAndDeviceChildrenLoad_data();
     void dateAndDeviceChildrenLoad();
-    void timerTheFileCannotHoldIsLeftOutOfTheSave();
+    void timerTheFileCannotHoldIsRefusedWhereItIsMade_data();
+    void timerTheFileCannotHoldIsRefusedWhereItIsMade();
     void otherChildrenOfATimerSurviveASave();
     void changeTheFileCouldNotHoldIsRefusedForItsTimers();
     void filesFoundByFuzzingKeepEverySettingAndTimer_data();
@@ -530,19 +531,76 @@ void TimerStoreTest::dateAndDeviceChildrenLoad()
     QCOMPARE(loaded, actions);
 }
 
-void TimerStoreTest::timerTheFileCannotHoldIsLeftOutOfTheSave()
+void TimerStoreTest::timerTheFileCannotHoldIsRefusedWhereItIsMade_data()
 {
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal");
+    const QString added = "Timer refused: the settings file cannot hold its characters";
+    const QString changed = "Timer change refused: the settings file cannot hold its characters";
+    const QString meeting = "Meeting refused: the settings file cannot hold its timers' characters";
+    const QString control = QString("a") + QChar(0x01);
+    const QString key = QString::fromUtf8("key 🔑");
+    const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+    const QByteArray gbk = "<?xml version=\"1.0\" encoding=\"GBK\"?>";
+
+    QTest::newRow("name with a control character") << utf8 << "name" << control << added;
+    QTest::newRow("name beyond Latin-1") << latin1 << "name" << key << added;
+    QTest::newRow("name beyond GBK") << gbk << "name" << key << added;
+    QTest::newRow("date beyond Latin-1") << latin1 << "date" << key << added;
+    QTest::newRow("week that is no character") << utf8 << "week" << QString(QChar(0xFFFF)) << added;
+    QTest::newRow("device of a new timer") << utf8 << "device" << control << changed;
+    QTest::newRow("time of a new timer") << latin1 << "time" << key << changed;
+    QTest::newRow("meeting date") << utf8 << "meeting" << control << meeting;
+    QTest::newRow("meeting date beyond GBK") << gbk << "meeting" << key << meeting;
+}
+
+void TimerStoreTest::timerTheFileCannotHoldIsRefusedWhereItIsMade()
+{
+    QFETCH(QByteArray, declaration);
+    QFETCH(QString, operation);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
     TempWorkDir dir;
+    const QString path =
+        configFile(dir, declaration + "<config><properties><langid>0</langid></properties>"
+                                      "<timer><id>1</id><type>0</type><time>07:30</time></timer>"
+                                      "</config>");
+    QVERIFY(!path.isEmpty());
     LogCapture log;
-    auto store = storeWithTimers(dir, "");
-    store->AddTimer(0, 0, 0, "clock", "", "07:00", "1", true);
-    store->AddTimerDevice(0, 0, QString("0x01") + QChar(0x01), 1, 8, 0);
-    store->AddTimer(1, 0, 0, "clock", "", "21:00", "2", true);
-    QCOMPARE(store->saveConfig(), 0);
-    QVERIFY(log.contains("Timer not saved: 07:00 holds characters the settings file cannot hold"));
-    ReadWriteConfig reloaded(dir.filePath(kConfigName));
-    QCOMPARE(reloaded.getControlTimerCount(), 1);
-    QCOMPARE(reloaded.GetTimerTime(0), QString("21:00"));
+    QStringList timers;
+    {
+        ReadWriteConfig store(path);
+        QCOMPARE(store.AddTimer(2, 0, 0, "clock", "", "08:00", "1:2", true), 1);
+        QCOMPARE(store.saveConfig(), 0);
+        // Made after the last save: the file doesn't hold it yet.
+        QCOMPARE(store.AddTimer(3, 1, 0, "clock", "2031-04-09", "09:00", "", true), 2);
+        const QStringList before = fixtures::timersOf(store);
+        log.clear();
+        if (operation == "name")
+            QCOMPARE(store.AddTimer(4, 0, 0, text, "", "10:00", "1", true), -1);
+        else if (operation == "date")
+            QCOMPARE(store.AddTimer(4, 1, 0, "clock", text, "10:00", "", true), -1);
+        else if (operation == "week")
+            QCOMPARE(store.AddTimer(4, 0, 0, "clock", "", "10:00", text, true), -1);
+        else if (operation == "device")
+            store.AddTimerDevice(2, 0, text, 1, 8, 0);
+        else if (operation == "time")
+            store.SetTimerTime(2, text);
+        else if (operation == "meeting")
+            QCOMPARE(store.bookMeeting("Plan", text, "09:00", "10:00", "Wu", "1234", {}), -1);
+        QCOMPARE(log.count(refusal), 1);
+        QCOMPARE(fixtures::timersOf(store), before);
+        QCOMPARE(store.getMeetingCount(), 0);
+        timers = before;
+        log.clear();
+        // Nothing is left for the save to drop.
+        QCOMPARE(store.saveConfig(), 0);
+        QCOMPARE(log.lines(), QStringList());
+    }
+    QCOMPARE(fixtures::timersOf(ReadWriteConfig(path)), timers);
 }
 
 void TimerStoreTest::otherChildrenOfATimerSurviveASave()

@@ -66,6 +66,7 @@ private slots:
     void removalKeepsTheCurrentTimerIndexOnItsTimer_data();
     void removalKeepsTheCurrentTimerIndexOnItsTimer();
     void bookedMeetingSwitchesItsDevicesOnAndOff();
+    void timerOrMeetingTheFileCannotHoldIsRefusedAndTheRestStillFires();
     void compareTimeIsTheStoresComparison();
     // Last: once started, the tick scans whenever the event loop runs.
     void tickScansOnceASecond();
@@ -444,7 +445,9 @@ void ClockAndTimerTest::bookedMeetingSwitchesItsDevicesOnAndOff()
     // One timer already stands, so the meeting's timers are 1 and 2.
     addTimer(kWeekly, "", "06:00", "1", true, {{kLightC, 1}});
     QSignalSpy booked(mItems.get(), &ChangeItemState::upDataMeetingListSignal);
-    mItems->doAddMeetingCustomSlot("review", dateText(kWednesday), "10:00", "11:00", "Wu", "4321");
+    QCOMPARE(mItems->doAddMeetingCustomSlot("review", dateText(kWednesday), "10:00", "11:00", "Wu",
+                                            "4321"),
+             0);
     QCOMPARE(booked.count(), 1);
     QCOMPARE(timerNames(), (QStringList{"clock", "start_meeting", "end_meeting"}));
     QCOMPARE(mItems->GetMeetingTimerIndex(0), 1);
@@ -469,6 +472,33 @@ void ClockAndTimerTest::bookedMeetingSwitchesItsDevicesOnAndOff()
     scanAt(at(kWednesday, "11:01:00"));
     QCOMPARE(timerNames(), QStringList{"clock"});
     QCOMPARE(removed.count(), 1);
+}
+
+void ClockAndTimerTest::timerOrMeetingTheFileCannotHoldIsRefusedAndTheRestStillFires()
+{
+    addTimer(kWeekly, "", "10:00", "3", true, {{kLightC, 1}});
+    const QString control = QString("10:00") + QChar(0x01);
+    QSignalSpy booked(mItems.get(), &ChangeItemState::upDataMeetingListSignal);
+
+    QCOMPARE(mItems->AddTimer(1, kWeekly, 0, "clock", "", control, "3", true), -1);
+    mItems->SetTimerTime(0, control);
+    mItems->AddTimerDevice(0, 0, control, 1, 8, 0);
+    QCOMPARE(mItems->doAddMeetingCustomSlot("review", dateText(kWednesday), control, "11:00", "Wu",
+                                            "4321"),
+             -1);
+
+    QCOMPARE(mLog->count("Timer refused: the settings file cannot hold its characters"), 1);
+    QCOMPARE(mLog->count("Timer change refused: the settings file cannot hold its characters"), 2);
+    QCOMPARE(mLog->count("Meeting refused: the settings file cannot hold its timers' characters"),
+             1);
+    QCOMPARE(booked.count(), 0);
+    QCOMPARE(mItems->GetMeetingCount(), 0);
+    QCOMPARE(timerNames(), QStringList{"clock"});
+    QCOMPARE(mItems->GetTimerTime(0), QString("10:00"));
+    QCOMPARE(mItems->GetDevicesListCount(0), 1);
+
+    scanAt(at(kWednesday, "10:00:00"));
+    QCOMPARE(fired(), QStringList{"0x0103 1"});
 }
 
 void ClockAndTimerTest::compareTimeIsTheStoresComparison()
