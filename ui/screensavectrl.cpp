@@ -9,11 +9,17 @@
 #include <QQuickView>
 #include <QScreen>
 #include <QVariant>
+#include <QWindow>
 
 namespace {
 
 // The clock page's property that follows the backlight.
 const char kBacklightProperty[] = "backlightOn";
+// The function of a window's root that hears that the panel has been left.
+const char kPanelIdleFunction[] = "panelIdle";
+// More pages than any chain of pages holds: a window that keeps answering
+// true is not asked forever.
+const int kPanelIdleSteps = 64;
 
 } // namespace
 
@@ -72,6 +78,33 @@ void screensavectrl::hideCodeWindow()
 {
     mPwdShown = false;
     mPwdView->hide();
+}
+
+void screensavectrl::tellPanelIdle()
+{
+    const QByteArray signature = QByteArray(kPanelIdleFunction) + "()";
+    const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
+    for (QWindow *window : windows) {
+        if (window == mClockView || window == mPwdView)
+            continue;
+        // A QML window (the main ApplicationWindow) is its own root; a view
+        // holds its root.
+        QObject *root = window;
+        if (auto *view = qobject_cast<QQuickView *>(window))
+            root = view->rootObject();
+        if (!root || root->metaObject()->indexOfMethod(signature.constData()) < 0)
+            continue;
+        // The window closes its pages one at a time and answers true while
+        // it closed one. What it destroyed is deleted before it is asked
+        // again, so that it finds its pages as the last close left them.
+        for (int step = 0; step < kPanelIdleSteps; ++step) {
+            QVariant closedOne;
+            QMetaObject::invokeMethod(root, kPanelIdleFunction, Q_RETURN_ARG(QVariant, closedOne));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (!closedOne.toBool())
+                break;
+        }
+    }
 }
 
 void screensavectrl::resatrtimer(int ms)
@@ -154,6 +187,8 @@ void screensavectrl::screensaveTimeoutSlot()
     if (srcflag == 0) {
         qDebug() << "screensaveTimeout screensave...";
         setScreenSaveState(mConfig->getLocalScreenSave() == 1 ? 1 : 3);
+        // Under the clock or the dark screen now, out of sight.
+        tellPanelIdle();
     } else if (srcflag == 1) {
         qDebug() << "screensaveTimeout close bl...";
         setScreenSaveState(2);

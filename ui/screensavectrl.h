@@ -14,6 +14,11 @@
 // Both windows are separate top-level views, each with its own QML engine
 // and so its own ItemState element; they are made once and only shown and
 // hidden. Everything runs on the GUI thread.
+//
+// When the panel has been left (the clock or the dark screen comes after a
+// spell in the normal state), every other window of the program whose root
+// has a function panelIdle() is told: the main window closes the pages that
+// need a code there, one per call, and answers true while it closed one.
 
 #include <QObject>
 #include <QString>
@@ -67,6 +72,7 @@ private slots:
 
 private:
     static QQuickView *createView(const QUrl &url);
+    void tellPanelIdle();
     void showView(QQuickView *view);
     void hideCodeWindow();
 

@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QWheelEvent>
@@ -62,6 +64,8 @@ private slots:
     void timeoutWhileTheCodeWindowIsOpenHidesIt_data();
     void timeoutWhileTheCodeWindowIsOpenHidesIt();
     void missingPagesLeaveEmptyWindowsAndTheStatesRun();
+    void leavingThePanelTellsTheOtherWindows_data();
+    void leavingThePanelTellsTheOtherWindows();
 
 private:
     void start(int setting, int timeoutMs = kEndlessSpellMs, const QString &backlight = QString(),
@@ -442,6 +446,64 @@ void ScreensaverTest::missingPagesLeaveEmptyWindowsAndTheStatesRun()
     timeout();
     QCOMPARE(ctrl()->getsrcflag(), 2);
     QCOMPARE(backlight(), QByteArray("0"));
+}
+
+void ScreensaverTest::leavingThePanelTellsTheOtherWindows_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::newRow("on: when the clock comes") << 1;
+    QTest::newRow("off: when the screen goes dark") << 0;
+}
+
+void ScreensaverTest::leavingThePanelTellsTheOtherWindows()
+{
+    QFETCH(int, setting);
+
+    // A QML window (as the main window is) that only listens, a view whose
+    // root closes three pages one per call, and a view without the function,
+    // which is passed over.
+    QQmlEngine engine;
+    QQmlComponent component(&engine, QUrl::fromLocalFile(QFINDTESTDATA("mainstub.qml")));
+    std::unique_ptr<QObject> mainWindow(component.create());
+    QVERIFY2(mainWindow, qPrintable(component.errorString()));
+    QQuickView pageView(QUrl::fromLocalFile(QFINDTESTDATA("pagestub.qml")));
+    QObject *pages = pageView.rootObject();
+    QVERIFY(pages);
+    QQuickView plainView(mClockUrl);
+    QVERIFY(plainView.rootObject());
+    const auto told = [&] { return mainWindow->property("idleCalls").toInt(); };
+    const auto asked = [&] { return pages->property("idleCalls").toInt(); };
+
+    start(setting);
+    QVERIFY(deliver("press")); // starts the spell with the setting off
+    QCOMPARE(told(), 0);
+    QCOMPARE(asked(), 0);
+
+    // Asked until it has nothing more to close, and every page it closed was
+    // gone by the next call.
+    timeout();
+    QCOMPARE(ctrl()->getsrcflag(), setting == 1 ? 1 : 2);
+    QCOMPARE(told(), 1);
+    QCOMPARE(asked(), 4);
+    QCOMPARE(pages->property("seenAgain").toInt(), 0);
+    QCOMPARE(pages->findChildren<QQuickItem *>().size(), 0);
+
+    // Going dark after the clock, waking and the time-outs of the dark
+    // screen tell nobody again: the panel has been left once.
+    timeout();
+    QCOMPARE(ctrl()->getsrcflag(), 2);
+    deliver("press");
+    if (setting == 1)
+        QVERIFY(!deliver("press"));
+    QCOMPARE(ctrl()->getsrcflag(), 0);
+    QCOMPARE(told(), 1);
+    QCOMPARE(asked(), 4);
+
+    // Left again.
+    timeout();
+    QCOMPARE(told(), 2);
+    QCOMPARE(asked(), 5);
+    QVERIFY(!mLog->containsText("No such method"));
 }
 
 KELVARA_GUI_TEST_MAIN(ScreensaverTest)
