@@ -60,6 +60,27 @@ ApplicationWindow {
         }
     }
 
+    // The pages closed so far since the panel was left.
+    property var idleReturned: []
+
+    // Called by the screensaver when the panel has been left (the clock or
+    // the dark screen came), again and again while it answers true, with the
+    // pages it destroyed deleted in between. The code entry pages that bundle
+    // pages opened close with everything above them, the topmost first and
+    // each as its return closes it, so that the wake-up taps uncover the
+    // main page and the next visit asks for the code again.
+    function panelIdle() {
+        // The main page, made with the window as its parent, sits in the
+        // window's root item beside the content item of this window.
+        var top = frmmain.contentItem
+        while (top.parent !== null)
+            top = top.parent
+        if (Support.closeTopCodePage(top, idleReturned))
+            return true
+        idleReturned = []
+        return false
+    }
+
     // An instance of a list-model type of the bundles, or null when the
     // bundles do not provide it.
     function bundleModel(typeName) {

@@ -70,6 +70,69 @@ function goDoWithParamAndCallbackFun(file, opener, handler, param) {
         page.callBack.connect(handler)
 }
 
+// ---- Closing the pages behind the code ----
+
+// A page opened by goDoWithParamAndCallbackFun knows its opener.
+function isOpenedPage(item) {
+    return item.parentPage !== undefined && item.parentPage !== null
+}
+
+// The code entry pages under item with every page opened above them, in the
+// order they are drawn (an opener before its pages, a page before the ones
+// opened after it).
+function collectCodePages(item, underCode, pages) {
+    var children = item.children
+    for (var i = 0; i < children.length; ++i) {
+        var child = children[i]
+        var isCode = child.objectName === "InputPasswordPage"
+        if (isCode || (underCode && isOpenedPage(child)))
+            pages.push(child)
+        collectCodePages(child, underCode || isCode, pages)
+    }
+}
+
+// The return button of a page: the first item named "returnButton" below
+// it, not counting the pages opened above it.
+function findReturnButton(item) {
+    var children = item.children
+    for (var i = 0; i < children.length; ++i) {
+        var child = children[i]
+        if (child.objectName === "returnButton")
+            return child
+        if (isOpenedPage(child))
+            continue
+        var button = findReturnButton(child)
+        if (button !== null)
+            return button
+    }
+    return null
+}
+
+// Closes the topmost of the code entry pages under root and the pages opened
+// above them (the administrator menu and its pages) as its return button
+// closes it: its opener hears what a return tells it, and the page keeps
+// what a return keeps and drops what a return drops (typed digits, a
+// half-typed key, steppers not confirmed). A page that reports "destroy" on
+// its return takes its opener with it, as on a return. Called again once
+// the destroyed pages are gone, it closes the next one down, so the whole
+// chain closes from the top as a finger would close it. returned holds the
+// pages returned so far: one that its return left open, or one without a
+// return button, is destroyed instead. False when there was none to close.
+function closeTopCodePage(root, returned) {
+    var pages = []
+    collectCodePages(root, false, pages)
+    if (pages.length === 0)
+        return false
+    var page = pages[pages.length - 1]
+    var button = returned.indexOf(page) < 0 ? findReturnButton(page) : null
+    returned.push(page)
+    if (button !== null)
+        button.clicked()
+    else
+        page.destroy()
+    return true
+}
+
 // ---- Collections ----
 
 function List() {
