@@ -20,19 +20,14 @@ const QString kDemoRunDir = QStringLiteral(KELVARA_DEMO_RUN_DIR);
 // a busy machine too.
 const int kSpellMs = 20000;
 
-// The demo main page's background, and a point of it that no tile covers.
-const QColor kMainPageColour(QStringLiteral("#10161C"));
-const QPoint kBackground(716, 110);
 // The demo's meeting tile (column 3, row 3) and the code its meetings take.
 const QPoint kMeetingTile(624, 592);
 const char kMeetingCode[] = "2580";
 // Inside the meeting card (78..640, 38..600 on the clock window), and on the
 // main page between two tiles.
 const QPoint kCardTap(360, 460);
-// A plain corner of the card's title image (at 78, 199), and of the first
-// code dot of the code window (at 260, 211).
+// A plain corner of the card's title image (at 78, 199).
 const QPoint kCardTitle(86, 207);
-const QPoint kFirstCodeDot(262, 213);
 
 } // namespace
 
@@ -63,7 +58,7 @@ void MeetingCardProgramTest::meetingBookedOnTheMainPageIsShownAndItsCodeLeadsBac
     const QRgb codeDot = placeholderColor(QStringLiteral("private_dot_normal.png")).rgb();
 
     QTRY_VERIFY_WITH_TIMEOUT(mPanel.logged(QStringLiteral("creating object_1")), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(screenColour(kBackground), kMainPageColour, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(screenColour(kDemoBackground), kDemoMainPageColour, 30000);
     QCOMPARE(mPanel.visibleWindows(), 1);
 
     // Book on the main page; the booking is logged without its code.
@@ -95,7 +90,7 @@ void MeetingCardProgramTest::meetingBookedOnTheMainPageIsShownAndItsCodeLeadsBac
 
     // Second tap: on the card, which opens the code window with its code.
     QVERIFY(tap());
-    QTRY_COMPARE_WITH_TIMEOUT(screenColour(kFirstCodeDot).rgb(), codeDot, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(screenColour(kDemoFirstCodeDot).rgb(), codeDot, 30000);
     QCOMPARE(mPanel.visibleWindows(), 2);
     QVERIFY(screenColour(kCardTitle).rgb() != cardTitle);
     qInfo("code window open");
@@ -107,7 +102,7 @@ void MeetingCardProgramTest::meetingBookedOnTheMainPageIsShownAndItsCodeLeadsBac
         QVERIFY(tapAt(at));
     }
     QTRY_COMPARE_WITH_TIMEOUT(mPanel.visibleWindows(), 1, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(screenColour(kBackground), kMainPageColour, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(screenColour(kDemoBackground), kDemoMainPageColour, 30000);
 }
 
 KELVARA_GUI_TEST_MAIN(MeetingCardProgramTest)

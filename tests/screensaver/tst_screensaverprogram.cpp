@@ -17,9 +17,6 @@ const QString kDemoRunDir = QStringLiteral(KELVARA_DEMO_RUN_DIR);
 // took more than 8 s) draws the main page, and taps twice, within one spell.
 const int kSpellMs = 20000;
 
-// The demo main page's background, and a point of it that no tile covers.
-const QColor kMainPageColour(QStringLiteral("#10161C"));
-const QPoint kBackground(716, 110);
 // The first tile ("Hall light", a light of the demo home).
 const QPoint kLightTile(96, 184);
 
@@ -52,7 +49,7 @@ void ScreensaverProgramTest::idleDarkensTheClockAndTwoTapsBringBackTheMainPage()
     // so that each tap below is a press and a release, with no move.
     QTRY_VERIFY_WITH_TIMEOUT(mPanel.logged(QStringLiteral("creating object_1")), 60000);
     qInfo("main page up");
-    QTRY_COMPARE_WITH_TIMEOUT(screenColour(kBackground), kMainPageColour, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(screenColour(kDemoBackground), kDemoMainPageColour, 30000);
     QVERIFY(pointerTo(kLightTile));
     QCOMPARE(mPanel.visibleWindows(), 1);
     QCOMPARE(mPanel.backlight(), QByteArray("1"));
@@ -63,7 +60,7 @@ void ScreensaverProgramTest::idleDarkensTheClockAndTwoTapsBringBackTheMainPage()
     qInfo("backlight off");
     QTRY_VERIFY_WITH_TIMEOUT(mPanel.logged(QStringLiteral("screensaveTimeout close bl...")), 30000);
     QCOMPARE(mPanel.visibleWindows(), 2);
-    QVERIFY(screenColour(kBackground) != kMainPageColour);
+    QVERIFY(screenColour(kDemoBackground) != kDemoMainPageColour);
     const int framesBefore = mPeer.frames().size();
 
     // First tap: light, and the clock stays.
@@ -71,12 +68,12 @@ void ScreensaverProgramTest::idleDarkensTheClockAndTwoTapsBringBackTheMainPage()
     QTRY_COMPARE_WITH_TIMEOUT(mPanel.backlight(), QByteArray("1"), 30000);
     qInfo("backlight on after the first tap");
     QCOMPARE(mPanel.visibleWindows(), 2);
-    QVERIFY(screenColour(kBackground) != kMainPageColour);
+    QVERIFY(screenColour(kDemoBackground) != kDemoMainPageColour);
 
     // Second tap: the main page.
     QVERIFY(tap());
     QTRY_COMPARE_WITH_TIMEOUT(mPanel.visibleWindows(), 1, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(screenColour(kBackground), kMainPageColour, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(screenColour(kDemoBackground), kDemoMainPageColour, 30000);
     QCOMPARE(mPanel.backlight(), QByteArray("1"));
     qInfo("main page after the second tap");
 

@@ -8,6 +8,12 @@
 #include <QPixmap>
 #include <QScreen>
 
+const QColor kDemoMainPageColour(QStringLiteral("#10161C"));
+const QPoint kDemoBackground(716, 110);
+const QPoint kDemoSettingsButton(650, 59);
+const char kDemoAdminCode[] = "1234";
+const QPoint kDemoFirstCodeDot(262, 213);
+
 PanelRun::PanelRun(const QString &program, const QString &demoRunDir)
     : mProgram(program), mDemoRunDir(demoRunDir)
 {

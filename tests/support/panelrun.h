@@ -66,6 +66,16 @@ private:
     QByteArray mOutput;
 };
 
+// Landmarks of the demo's screens: its main page's background colour and a
+// point of it that no tile covers, its settings button and the
+// administrator code of its config.xml, and a plain corner of the code
+// page's first dot (at 260, 211).
+extern const QColor kDemoMainPageColour;
+extern const QPoint kDemoBackground;
+extern const QPoint kDemoSettingsButton;
+extern const char kDemoAdminCode[];
+extern const QPoint kDemoFirstCodeDot;
+
 // Runs xdotool with the arguments; its output lines, or empty when it failed.
 QStringList xdotool(const QStringList &arguments, bool *ok = nullptr);
 // The pointer moved to the point, a tap where the pointer is, and both:
