@@ -196,18 +196,17 @@ private:
                     QByteArray(static_cast<const char *>(msg->payload), msg->payloadlen),
                     QString::fromUtf8(msg->topic)});
             mWaitingBytes += msg->payloadlen;
-            // Too many: the oldest goes. Too many bytes: the longest goes
-            // (the oldest of equally long ones, the new one included), so
-            // a flood of long messages never pushes a short one out.
+            // Too many, or too many bytes: the longest goes (the oldest of
+            // equally long ones, the new one included), so a flood of
+            // messages longer than a request never pushes it out, however
+            // short the flood's messages are.
             while (mWaiting.size() > 1
                    && (int(mWaiting.size()) > MosquittoClient::kMaxWaitingMessages
                        || mWaitingBytes > MosquittoClient::kMaxWaitingBytes)) {
                 auto victim = mWaiting.begin();
-                if (int(mWaiting.size()) <= MosquittoClient::kMaxWaitingMessages) {
-                    for (auto it = mWaiting.begin(); it != mWaiting.end(); ++it) {
-                        if (it->payload.size() > victim->payload.size())
-                            victim = it;
-                    }
+                for (auto it = mWaiting.begin(); it != mWaiting.end(); ++it) {
+                    if (it->payload.size() > victim->payload.size())
+                        victim = it;
                 }
                 mWaitingBytes -= victim->payload.size();
                 mWaiting.erase(victim);

@@ -16,15 +16,16 @@
 //
 // Received messages wait for the owner's thread in a bounded queue and are
 // handed over one per turn of its event loop, oldest first, so a flood can
-// neither fill the memory nor keep the touch screen from its turn. Past the
-// bound of messages the oldest waiting one goes; past the bound of bytes the
-// longest one, the oldest of equally long ones (the one just arrived
-// included). A short request amid a flood of long messages therefore keeps
-// its place and is handed over behind at most the bytes bound of them; amid
-// a flood of messages as short as itself it is handed over only if the
-// owner's thread takes it before the bound of newer ones has arrived, and a
-// request longer than the flood's messages is the first to go. A message
-// longer than any request is dropped as it arrives. Each burst of drops is logged once, with its count, when the queue runs empty
+// neither fill the memory nor keep the touch screen from its turn. Past
+// either bound, of messages or of bytes, the longest waiting message goes,
+// the oldest of equally long ones (the one just arrived included). A
+// request amid a flood of longer messages therefore keeps its place, however
+// short the flood's messages are, and is handed over behind at most the
+// bounds of them; amid a flood of messages as short as itself it is handed
+// over only if the owner's thread takes it before the bound of newer ones
+// has arrived, and a request longer than the flood's messages is the first
+// to go. A message longer than any request is dropped as it arrives. Each
+// burst of drops is logged once, with its count, when the queue runs empty
 // (a flood that never lets it run empty, at least every 1000 drops).
 //
 // Client options: a random 32-hex-digit client id made once per process,

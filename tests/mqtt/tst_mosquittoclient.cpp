@@ -230,6 +230,30 @@ void MosquittoClientTest::whatWaitsWhileTheOwnerIsBusy_data()
             kept << i;
     }
     QTest::newRow("of many short messages the newest wait") << burst << kept;
+
+    // Past the count too the longest goes: a request stays amid a flood of
+    // messages hardly longer than itself, and with the end marker 62 of
+    // them wait beside it, the newest.
+    burst.clear();
+    kept.clear();
+    for (int i = 0; i < 101; ++i) {
+        burst << (i == 10 ? 20 : 80);
+        if (i == 10 || i >= 101 - (MosquittoClient::kMaxWaitingMessages - 2))
+            kept << i;
+    }
+    QTest::newRow("a request amid many messages longer than itself keeps its place")
+            << burst << kept;
+
+    // The 65th message is one too many: the long one amid them goes, then,
+    // for each message after it and the end marker, the oldest of the others.
+    burst.clear();
+    kept.clear();
+    for (int i = 0; i <= 70; ++i) {
+        burst << (i == 30 ? 100 : 80);
+        if (i != 30 && i >= 7)
+            kept << i;
+    }
+    QTest::newRow("past the count a message longer than the others goes first") << burst << kept;
 }
 
 // The owner's thread does not turn while a burst arrives; the burst ends

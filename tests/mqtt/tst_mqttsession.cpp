@@ -3,11 +3,13 @@
 // tree, each request answered by exactly one reply of the codec's bytes on
 // the requester's reply topic, requests handled one by one in order, reply
 // topics that are no topic names refused, the state text through every end
-// of a connection, and no new connection until the panel core asks.
+// of a connection, no new connection until the panel core asks, and the
+// requests that floods of long or short messages must leave their answers.
 
 #include "itemtable.h"
 #include "logcapture.h"
 #include "mosquittobroker.h"
+#include "mqttflood.h"
 #include "mqttpeer.h"
 #include "network/composeandparsedata.h"
 #include "network/qmqttclientclass.h"
@@ -82,6 +84,25 @@ QByteArray floodPage(int idLength)
                           pageBody(ComposeAndParseData::kMaxIdList, idLength));
 }
 
+// A flood's page request of exactly `size` bytes: as many ids as fit, the
+// request id filling the rest.
+QByteArray floodPageOfSize(int size)
+{
+    for (int count = size / 4; count > 0; --count) {
+        for (int pad = 1;; ++pad) {
+            const QByteArray message = requestPayload(
+                    {{QStringLiteral("request.id"), QString(pad, QLatin1Char('f'))},
+                     {QStringLiteral("requester.client.id"), QStringLiteral("flood")}},
+                    pageBody(count, 6));
+            if (message.size() == size)
+                return message;
+            if (message.size() > size)
+                break;
+        }
+    }
+    return QByteArray();
+}
+
 // The messages that a burst of drops accounts for, from its log lines.
 int droppedMessages(const LogCapture &log)
 {
@@ -116,6 +137,7 @@ private slots:
     void requestTooLargeGetsNoReplyAndOneLine();
     void floodLeavesTheScreenAndANormalGetTheirTurn();
     void getsAmidAFloodOfLongRequestsAreAnswered();
+    void appsRequestsAreAnsweredAmidAFloodOfShortOnes();
 
 private:
     bool connectSession(QMqttClientClass &session);
@@ -573,6 +595,78 @@ void MqttSessionTest::getsAmidAFloodOfLongRequestsAreAnswered()
     for (int i = 0; i < gets; ++i)
         expected << QStringLiteral("amid-%1").arg(i);
     QCOMPARE(answered, expected);
+}
+
+// Page requests of 949 bytes, flat out from one client (as fast as the
+// broker reads them), beside an app that asks for an item's state ten times
+// a second: far more arrive than the panel can answer, so most of the flood
+// is dropped, but never the app's shorter requests: each that reaches the
+// panel is answered while the flood goes on. The broker itself drops what
+// it can't pass on as fast as it comes (when the panel reads slower than
+// the flood is sent, under a sanitizer or an emulator), the app's requests
+// among them; its log tells which reached the panel.
+void MqttSessionTest::appsRequestsAreAnsweredAmidAFloodOfShortOnes()
+{
+    QMqttClientClass session;
+    QVERIFY(connectSession(session));
+    mPeer = std::make_unique<MqttPeer>(QStringLiteral("peer-2"));
+    QVERIFY(mPeer->connectTo(MosquittoBroker::host(), mBroker.port(), QLatin1String(kUser),
+                             QLatin1String(kPassword)));
+    QVERIFY(mPeer->subscribe(QStringLiteral("$EDC/vorna/peer-1/panel/REPLY/#")));
+    LogCapture log;
+    const QString appTopic = requestTopic(QStringLiteral("GET/switchs/0x0102"));
+    const QString passedOn = QStringLiteral("Sending PUBLISH to %1 (d0, q0, r0, m0, '%2'")
+                                     .arg(MosquittoClient::clientId(), appTopic);
+    const int passedBefore = mBroker.logCount(passedOn);
+
+    const QByteArray message = floodPageOfSize(949);
+    QCOMPARE(message.size(), 949);
+    MqttFlood flood;
+    QVERIFY2(flood.start(mBroker.port(), QStringLiteral("flood"), QLatin1String(kUser),
+                         QLatin1String(kPassword), requestTopic(QStringLiteral("GET/page/3")),
+                         message),
+             qPrintable(flood.error()));
+    // The flood is on once the panel has more than it can take.
+    QVERIFY(QTest::qWaitFor([&] { return droppedMessages(log) > 0; }, scaledWait(kWaitMs)));
+
+    const int asked = 21;
+    for (int i = 0; i < asked; ++i) {
+        QVERIFY(mPeer->publish(appTopic, request(QStringLiteral("app-%1").arg(i),
+                                                 QStringLiteral("peer-1"))));
+        QTest::qWait(100);
+    }
+    // Whatever reached the panel is answered while the flood goes on.
+    QElapsedTimer quiet;
+    quiet.start();
+    int seen = 0;
+    while (quiet.elapsed() < scaledWait(3000) && mPeer->messages().size() < asked) {
+        QTest::qWait(100);
+        if (mPeer->messages().size() > seen) {
+            seen = mPeer->messages().size();
+            quiet.restart();
+        }
+    }
+    const int droppedDuringTheFlood = droppedMessages(log);
+    flood.stop();
+
+    QSet<QString> answered;
+    for (const MqttPeer::Message &m : mPeer->messages()) {
+        QCOMPARE(m.payload, statusReply(QStringLiteral("on")));
+        answered << m.topic.section(QLatin1Char('/'), -1);
+    }
+    const int reached = mBroker.logCount(passedOn) - passedBefore;
+    const QString figures = QStringLiteral("%1 of %2 answered, %3 reached the panel; flood of %4 "
+                                           "messages, %5 dropped by the panel")
+                                    .arg(answered.size())
+                                    .arg(asked)
+                                    .arg(reached)
+                                    .arg(flood.sent())
+                                    .arg(droppedDuringTheFlood);
+    qInfo().noquote() << figures;
+    QVERIFY2(answered.size() >= reached - 1, qPrintable(figures));
+    // Enough of them reached the panel for the flood to have pushed them out.
+    QVERIFY2(reached >= 3, qPrintable(figures));
+    QVERIFY(droppedDuringTheFlood > asked);
 }
 
 KELVARA_TEST_MAIN(MqttSessionTest)
