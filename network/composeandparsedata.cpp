@@ -4,6 +4,7 @@
 #include "iotpayload.pb.h"
 #include "network/itemaccess.h"
 #include "network/jsonguard.h"
+#include "network/logthrottle.h"
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
@@ -262,7 +263,8 @@ void ComposeAndParseData::doParseJsonData(const QByteArray &data)
         return;
     }
     if (verdict != JsonGuard::Verdict::Accepted)
-        qDebug().noquote() << QStringLiteral("json body refused: ") + JsonGuard::reason(verdict);
+        LogThrottle::line(LogThrottle::RefusedJsonBodies)
+            << QStringLiteral("json body refused: ") + JsonGuard::reason(verdict);
     if (document.isNull()) {
         qDebug().noquote() << "===> please check the string ";
         return;

@@ -2,6 +2,7 @@
 
 #include "network/composeandparsedata.h"
 #include "network/fileserver.h"
+#include "network/logthrottle.h"
 #include "network/nettransthread.h"
 
 #include <QDebug>
@@ -580,9 +581,10 @@ void DataSendRunning::resendBlock(const SessionPtr &session, int command)
     }
     if (parser->m_blockStatus != QLatin1String(kBlockFailed))
         return;
-    qDebug().noquote() << QStringLiteral("send ") + block + QStringLiteral(" blocknum fail!");
+    LogThrottle::line(LogThrottle::ResendRequests)
+        << QStringLiteral("send ") + block + QStringLiteral(" blocknum fail!");
     if (!session->mFileServer || index < 0 || index >= session->mFileServer->blocksize()) {
-        qDebug() << kReadFailed;
+        LogThrottle::line(LogThrottle::ResendRequests, 0) << kReadFailed;
         return;
     }
     // Queued at once while there is room below the low mark; otherwise it

@@ -1,5 +1,7 @@
 #include "network/mosquittoclient.h"
 
+#include "network/logthrottle.h"
+
 #include <QDebug>
 #include <QMetaObject>
 #include <QRandomGenerator>
@@ -365,10 +367,11 @@ void MosquittoClient::deliverWaiting()
     const quint64 sessionId = mSession->id();
     Session::Taken taken = mSession->takeWaiting();
     if (taken.dropped > 0) {
-        qDebug().noquote() << QStringLiteral("mqtt messages dropped: %1, %2 of them longer than %3 bytes")
-                                      .arg(taken.dropped)
-                                      .arg(taken.tooLong)
-                                      .arg(kMaxPayloadBytes);
+        LogThrottle::line(LogThrottle::DroppedMqttMessages, taken.dropped)
+                << QStringLiteral("mqtt messages dropped: %1, %2 of them longer than %3 bytes")
+                           .arg(taken.dropped)
+                           .arg(taken.tooLong)
+                           .arg(kMaxPayloadBytes);
     }
     // The next one on a later turn, behind whatever else the loop has to do.
     if (taken.more) {

@@ -1,5 +1,6 @@
 #include "network/netengine.h"
 
+#include "network/logthrottle.h"
 #include "network/netlistenthread.h"
 #include "network/nettransthread.h"
 
@@ -227,14 +228,15 @@ void netEngine::on_New_Arrived_Client(qintptr socketDescriptor)
     const QHostAddress group = netTransThread::addressGroup(peer);
     const Admission admission = admit(group, peer);
     if (admission == Admission::GroupBound) {
-        qDebug().noquote() << QStringLiteral("LAN clients of %1 at the limit of %2, connection refused.")
+        LogThrottle::line(LogThrottle::RefusedLanClients)
+            << QStringLiteral("LAN clients of %1 at the limit of %2, connection refused.")
                                   .arg(netTransThread::groupText(group))
                                   .arg(mMaxClientsPerAddress);
         ::close(int(socketDescriptor));
         return;
     }
     if (admission == Admission::ServiceBound) {
-        qDebug().noquote()
+        LogThrottle::line(LogThrottle::RefusedLanClients)
             << QStringLiteral("LAN clients at the limit of %1, connection refused.").arg(mMaxClients);
         ::close(int(socketDescriptor));
         return;

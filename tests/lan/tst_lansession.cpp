@@ -1257,7 +1257,18 @@ void LanSessionTest::resentBlocksKeepToTheLowMark()
     for (int i = 0; i < asked; ++i)
         requests += blockResult(0x010B, i % 3, "1");
     QVERIFY(client.send(requests));
-    QTRY_COMPARE_WITH_TIMEOUT(mLog->linesStartingWith("send ").size(), asked, 60000);
+    // Past ten lines a second the log counts the requests instead.
+    const QRegularExpression leftOut("^(\\d+) more resend requests, not logged one by one$");
+    const auto logged = [&] {
+        int n = mLog->linesStartingWith("send ").size();
+        for (const QString &line : mLog->lines()) {
+            const QRegularExpressionMatch match = leftOut.match(line);
+            n += match.hasMatch() ? match.captured(1).toInt() : 0;
+        }
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(logged(), asked, 60000);
+    QVERIFY(mLog->linesStartingWith("send ").size() < asked);
     const qint64 madeSoFar = made->load();
     const qint64 held = heldByPanel(madeSoFar, panelFd, client);
     QVERIFY2(held <= 64 * 1024 + 3 * 1313,

@@ -12,6 +12,7 @@
 #include "mqttflood.h"
 #include "mqttpeer.h"
 #include "network/composeandparsedata.h"
+#include "network/logthrottle.h"
 #include "network/qmqttclientclass.h"
 #include "testmain.h"
 #include "tests/codec/codecrig.h"
@@ -103,12 +104,19 @@ QByteArray floodPageOfSize(int size)
     return QByteArray();
 }
 
-// The messages that a burst of drops accounts for, from its log lines.
+// The messages that bursts of drops account for, from their log lines and
+// the count lines of the drop lines that the log left out.
 int droppedMessages(const LogCapture &log)
 {
     int dropped = 0;
     for (const QString &line : log.linesStartingWith(QStringLiteral("mqtt messages dropped: ")))
         dropped += line.section(QLatin1Char(' '), 3, 3).chopped(1).toInt();
+    const QString leftOut = QStringLiteral(" more %1, not logged one by one")
+            .arg(QLatin1String(LogThrottle::kindName(LogThrottle::DroppedMqttMessages)));
+    for (const QString &line : log.lines()) {
+        if (line.endsWith(leftOut))
+            dropped += line.section(QLatin1Char(' '), 0, 0).toInt();
+    }
     return dropped;
 }
 } // namespace
