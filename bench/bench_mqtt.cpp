@@ -2,10 +2,13 @@
 // request on the panel's topic, the panel's session decodes it, reads the
 // item and publishes the reply, and the time counts until the reply reaches
 // the peer. The items come from a small table, so the figure is the
-// session's and the codec's, not the device layer's.
+// session's and the codec's, not the device layer's. Then the same gets amid
+// a flood of short page requests, flat out from another client: how many
+// are answered, and how fast.
 
 #include "itemtable.h"
 #include "mosquittobroker.h"
+#include "mqttflood.h"
 #include "mqttpeer.h"
 #include "network/composeandparsedata.h"
 #include "network/qmqttclientclass.h"
@@ -33,14 +36,15 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &)
 {
 }
 
+MosquittoBroker *g_broker = nullptr;
 MqttPeer *g_peer = nullptr;
 QEventLoop *g_loop = nullptr;
 QTimer *g_timeout = nullptr;
 
 
-QByteArray getRequest(int n)
+QByteArray getRequest(const QString &id)
 {
-    return requestPayload({{QStringLiteral("request.id"), QString::number(n)},
+    return requestPayload({{QStringLiteral("request.id"), id},
                            {QStringLiteral("requester.client.id"), QStringLiteral("bench-peer")}});
 }
 
@@ -50,7 +54,7 @@ void BM_MqttGetRoundTrip(benchmark::State &state)
     int n = 0;
     for (auto _ : state) {
         g_peer->clear();
-        const QByteArray request = getRequest(++n);
+        const QByteArray request = getRequest(QString::number(++n));
         const qint64 start = MqttPeer::now();
         g_peer->publish(QStringLiteral("$EDC/vorna/A0B1C2D3E4F5/panel/GET/switchs/0x0102"),
                         request);
@@ -77,6 +81,67 @@ void BM_MqttGetRoundTrip(benchmark::State &state)
     state.counters["p99_us"] = at(0.99);
 }
 BENCHMARK(BM_MqttGetRoundTrip)->Iterations(500)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Gets ten times a second while one client publishes 949-byte page requests
+// as fast as the broker takes them, far more than the panel answers. A get
+// not answered within 5 s counts 5 s. Counters: the gets answered, those
+// that reached the panel at all (the broker drops whatever it can't pass on
+// as fast as the flood comes, requests and flood alike; its log tells), the
+// flood's rate, and the answered gets' round trip.
+void BM_MqttGetAmidFlood(benchmark::State &state)
+{
+    const QString getTopic = QStringLiteral("$EDC/vorna/A0B1C2D3E4F5/panel/GET/switchs/0x0102");
+    const QString passedOn = QStringLiteral("Sending PUBLISH to %1 (d0, q0, r0, m0, '%2'")
+                                     .arg(MosquittoClient::clientId(), getTopic);
+    const int passedBefore = g_broker->logCount(passedOn);
+    MqttFlood flood;
+    if (!flood.start(g_broker->port(), QStringLiteral("bench-flood"), QLatin1String(kUser),
+                     QLatin1String(kPassword),
+                     QStringLiteral("$EDC/vorna/A0B1C2D3E4F5/panel/GET/page/3"),
+                     pageRequestOfSize(949, QStringLiteral("bench-flood")))) {
+        state.SkipWithError(qPrintable(flood.error()));
+        return;
+    }
+    QTest::qWait(1000);
+    const qint64 floodStart = MqttPeer::now();
+    const qint64 floodSentBefore = flood.sent();
+
+    std::vector<qint64> samples;
+    int asked = 0;
+    for (auto _ : state) {
+        const QString id = QStringLiteral("flood-%1").arg(++asked);
+        const qint64 start = MqttPeer::now();
+        g_peer->publish(getTopic, getRequest(id));
+        const auto reply = [&]() -> qint64 {
+            for (const MqttPeer::Message &m : g_peer->messages()) {
+                if (m.topic.endsWith(QLatin1Char('/') + id))
+                    return m.arrivalNs;
+            }
+            return -1;
+        };
+        g_timeout->start(5000);
+        while (reply() < 0 && g_timeout->isActive())
+            g_loop->exec();
+        const qint64 arrival = reply();
+        if (arrival >= 0)
+            samples.push_back(arrival - start);
+        state.SetIterationTime(arrival >= 0 ? double(arrival - start) / 1e9 : 5.0);
+        QTest::qWait(100);
+    }
+    const double floodSeconds = double(MqttPeer::now() - floodStart) / 1e9;
+    const qint64 floodSent = flood.sent() - floodSentBefore;
+    flood.stop();
+    state.counters["asked"] = asked;
+    state.counters["answered"] = double(samples.size());
+    state.counters["reached_panel"] = g_broker->logCount(passedOn) - passedBefore;
+    state.counters["flood_per_s"] = double(floodSent) / floodSeconds;
+    if (samples.empty())
+        return;
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = double(samples[samples.size() / 2]) / 1e6;
+    state.counters["slowest_ms"] = double(samples.back()) / 1e6;
+}
+BENCHMARK(BM_MqttGetAmidFlood)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -112,6 +177,7 @@ int main(int argc, char **argv)
         std::cerr << "the peer did not come up" << std::endl;
         return 1;
     }
+    g_broker = &broker;
     g_peer = &peer;
     QEventLoop loop;
     g_loop = &loop;

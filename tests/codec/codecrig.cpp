@@ -46,6 +46,31 @@ QByteArray requestPayload(const QList<QPair<QString, QString>> &metrics, const Q
     return QByteArray::fromStdString(payload.SerializeAsString());
 }
 
+QByteArray pageBody(int count, int length)
+{
+    QByteArray ids;
+    for (int i = 0; i < count; ++i)
+        ids += (i ? ",\"" : "\"") + QByteArray::number(i).rightJustified(length, 'x') + '"';
+    return R"({"ctrl":"get","object":"items","value":[)" + ids + "]}";
+}
+
+QByteArray pageRequestOfSize(int size, const QString &requester)
+{
+    for (int count = size / 4; count > 0; --count) {
+        for (int pad = 1;; ++pad) {
+            const QByteArray message =
+                requestPayload({{QStringLiteral("request.id"), QString(pad, QLatin1Char('f'))},
+                                {QStringLiteral("requester.client.id"), requester}},
+                               pageBody(count, 6));
+            if (message.size() == size)
+                return message;
+            if (message.size() > size)
+                break;
+        }
+    }
+    return QByteArray();
+}
+
 TableCodec codecOnTable(std::unique_ptr<ItemTable> table)
 {
     ItemTable *items = table.get();

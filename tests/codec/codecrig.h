@@ -33,6 +33,12 @@ DecodedPayload decodePayload(const QByteArray &bytes);
 QByteArray requestPayload(const QList<QPair<QString, QString>> &metrics,
                           const QByteArray &body = QByteArray());
 
+// A page request body listing `count` ids of `length` characters each.
+QByteArray pageBody(int count, int length);
+// A page request of exactly `size` bytes for the requester: as many ids as
+// fit, the request id filling the rest. Empty when no request is that short.
+QByteArray pageRequestOfSize(int size, const QString &requester);
+
 // A codec over a small item table that the test keeps a pointer to.
 struct TableCodec
 {

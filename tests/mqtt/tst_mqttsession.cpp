@@ -67,15 +67,6 @@ QString requestTopic(const QString &rest)
     return QStringLiteral("$EDC/vorna/%1/panel/").arg(QLatin1String(kIdentity)) + rest;
 }
 
-// A page request body listing `count` ids of `length` characters each.
-QByteArray pageBody(int count, int length)
-{
-    QByteArray ids;
-    for (int i = 0; i < count; ++i)
-        ids += (i ? ",\"" : "\"") + QByteArray::number(i).rightJustified(length, 'x') + '"';
-    return R"({"ctrl":"get","object":"items","value":[)" + ids + "]}";
-}
-
 // A flood's page request: the most ids a request may list, each `idLength`
 // characters long, answered to a requester that nobody hears.
 QByteArray floodPage(int idLength)
@@ -83,25 +74,6 @@ QByteArray floodPage(int idLength)
     return requestPayload({{QStringLiteral("request.id"), QStringLiteral("f")},
                            {QStringLiteral("requester.client.id"), QStringLiteral("flood")}},
                           pageBody(ComposeAndParseData::kMaxIdList, idLength));
-}
-
-// A flood's page request of exactly `size` bytes: as many ids as fit, the
-// request id filling the rest.
-QByteArray floodPageOfSize(int size)
-{
-    for (int count = size / 4; count > 0; --count) {
-        for (int pad = 1;; ++pad) {
-            const QByteArray message = requestPayload(
-                    {{QStringLiteral("request.id"), QString(pad, QLatin1Char('f'))},
-                     {QStringLiteral("requester.client.id"), QStringLiteral("flood")}},
-                    pageBody(count, 6));
-            if (message.size() == size)
-                return message;
-            if (message.size() > size)
-                break;
-        }
-    }
-    return QByteArray();
 }
 
 // The messages that bursts of drops account for, from their log lines and
@@ -627,7 +599,7 @@ void MqttSessionTest::appsRequestsAreAnsweredAmidAFloodOfShortOnes()
                                      .arg(MosquittoClient::clientId(), appTopic);
     const int passedBefore = mBroker.logCount(passedOn);
 
-    const QByteArray message = floodPageOfSize(949);
+    const QByteArray message = pageRequestOfSize(949, QStringLiteral("flood"));
     QCOMPARE(message.size(), 949);
     MqttFlood flood;
     QVERIFY2(flood.start(mBroker.port(), QStringLiteral("flood"), QLatin1String(kUser),
