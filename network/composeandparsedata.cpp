@@ -64,6 +64,25 @@ qint64 jsonTextBytes(const QString &text)
         - quotesAndBrackets;
 }
 
+// About the memory a kept id list takes: an element each, and its text in
+// UTF-16 at most.
+qint64 listBytes(const QJsonArray &list)
+{
+    const qint64 element = 16;
+    qint64 bytes = 0;
+    for (const QJsonValue &value : list)
+        bytes += element + (value.isString() ? 2 * qint64(value.toString().size()) : 0);
+    return bytes;
+}
+
+bool samePageItems(const QList<com_iotMetric> &a, const QList<com_iotMetric> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const com_iotMetric &x, const com_iotMetric &y) {
+                          return x.metricName == y.metricName && x.metricValue == y.metricValue;
+                      });
+}
+
 // The bytes before the first NUL, all of them when there is none.
 QByteArray upToNul(const QByteArray &data)
 {
@@ -327,7 +346,11 @@ void ComposeAndParseData::doParseJsonObjectData(const QJsonObject &object)
     // The order counts: "request" is applied after the block fields and
     // before the item fields, so an outer "ctrl" overrides a nested one and a
     // nested "Status" overrides an outer one.
-    takeInt("Blocknum", m_blockNum);
+    if (object.contains(QLatin1String("Blocknum"))) {
+        const QJsonValue number = object.value(QLatin1String("Blocknum"));
+        m_blockNum = doGetJsonIntValue(object, QStringLiteral("Blocknum"));
+        m_blockNumWhole = number.isDouble() && number.toDouble() == double(m_blockNum);
+    }
     takeInt("Blocksize", blockSize);
     takeString("Status", m_blockStatus);
     const QLatin1String requestKey(kRequestKey);
@@ -340,8 +363,10 @@ void ComposeAndParseData::doParseJsonObjectData(const QJsonObject &object)
     }
     takeString("ctrl", m_ctrl);
     takeString("object", m_object);
-    if (object.contains(QLatin1String("value")))
+    if (object.contains(QLatin1String("value"))) {
         m_valueList = doGetJsonArrayValue(object, QStringLiteral("value"));
+        m_valueListBytes = listBytes(m_valueList);
+    }
     takeString("status", m_status);
     takeString("theme", m_theme);
     takeString("date", m_date);
@@ -521,6 +546,8 @@ void ComposeAndParseData::forgetIdList()
     // client's next list; it can't be answered anyway. The heap it took goes
     // back to the system, which a panel with little memory needs.
     m_valueList = QJsonArray();
+    m_valueListBytes = 0;
+    m_listReply.reset();
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
@@ -758,19 +785,50 @@ QString ComposeAndParseData::doCreateGetItemsAttrJson()
     if (m_ctrl == QLatin1String(kCtrlGet)) {
         if (!idListFits(QString()))
             return QString();
-        for (const QJsonValue &element : m_valueList) {
-            if (!element.isString())
-                continue;
-            const QString id = element.toString();
-            items.append(doCreateItemJson(QString(), QString(), QString(), id,
-                                          itemStatusText(m_itemState->GetItemState(id))));
-        }
+        items = listedItems(listedStates());
     } else if (m_ctrl == QLatin1String(kCtrlPut) || m_ctrl == QLatin1String(kCtrlReported)) {
         items.append(doCreateItemJson(QString(), QString(), QString(), m_itemId, m_status));
     }
     const QString json = jsonReply(items);
-    qDebug().noquote() << QStringLiteral("strJson = ") + logText(json);
+    logReplyJson(logText(json));
     return json;
+}
+
+void ComposeAndParseData::logReplyJson(const QString &logged) const
+{
+    qDebug().noquote() << QStringLiteral("strJson = ") + logged;
+}
+
+QVector<int> ComposeAndParseData::listedStates()
+{
+    QVector<int> states;
+    states.reserve(m_valueList.size());
+    for (const QJsonValue &element : qAsConst(m_valueList)) {
+        if (element.isString())
+            states.append(m_itemState->GetItemState(element.toString()));
+    }
+    return states;
+}
+
+QJsonArray ComposeAndParseData::listedItems(const QVector<int> &states) const
+{
+    QJsonArray items;
+    int next = 0;
+    for (const QJsonValue &element : m_valueList) {
+        if (!element.isString())
+            continue;
+        items.append(doCreateItemJson(QString(), QString(), QString(), element.toString(),
+                                      itemStatusText(states.value(next++))));
+    }
+    return items;
+}
+
+void ComposeAndParseData::setPageMetrics(const QList<com_iotMetric> &pageItems)
+{
+    // Every item of every page, whatever ids the request listed.
+    m_metricList.clear();
+    for (const com_iotMetric &item : pageItems)
+        m_metricList.append(com_iotMetric{item.metricName, kTypeString, item.metricValue});
 }
 
 QByteArray ComposeAndParseData::doGetProTobufData(const QString &json)
@@ -781,9 +839,7 @@ QByteArray ComposeAndParseData::doGetProTobufData(const QString &json)
         return m_replyPayload;
     }
     if (m_ctrl == QLatin1String(kCtrlGet)) {
-        // Every item of every page, whatever ids the request listed.
-        for (const com_iotMetric &item : m_itemState->GetItemList())
-            m_metricList.append(com_iotMetric{item.metricName, kTypeString, item.metricValue});
+        setPageMetrics(m_itemState->GetItemList());
     } else if (m_ctrl == QLatin1String(kCtrlPut)) {
         m_metricList.append(com_iotMetric{kMetricStatus, kTypeString,
                                           itemStatusText(m_itemState->GetItemState(m_itemId))});
@@ -803,12 +859,66 @@ QByteArray ComposeAndParseData::doCreateItemsReply(int command)
         return QByteArray();
     }
     m_frameType = kTypeIotPayload;
+    if (command != kCmdPutItem)
+        return listReply(command);
     const QString json = doCreateGetItemsAttrJson();
     // An id list over the bounds gets no reply (the log says why), not a
     // frame with an empty payload.
     if (json.isNull())
         return QByteArray();
     return doCreateData(command, kTypeIotPayload, doGetProTobufData(json));
+}
+
+QByteArray ComposeAndParseData::listReply(int command)
+{
+    if (m_bodyRefused)
+        return QByteArray();
+    // A session keeps its list, so a client may ask for it again and again
+    // with a few bytes, and read the answer as fast as it likes: the answer
+    // is the same bytes while nothing in it changed. A list fits as it did
+    // when its reply was built.
+    const bool sameList = m_listReply && m_listReply->list == m_valueList;
+    // An id list over the bounds gets no reply (the log says why), not a
+    // frame with an empty payload.
+    if (!sameList && !idListFits(QString()))
+        return QByteArray();
+    // Read as doCreateGetItemsAttrJson and doGetProTobufData read them: the
+    // listed states first, then the page items.
+    QVector<int> states = listedStates();
+    QList<com_iotMetric> pageItems = m_itemState->GetItemList();
+    if (sameList && m_listReply->command == command && m_listReply->states == states
+        && samePageItems(m_listReply->pageItems, pageItems)) {
+        logReplyJson(m_listReply->logged);
+        return m_listReply->frame;
+    }
+    const QString json = jsonReply(listedItems(states));
+    auto reply = std::make_unique<ListReply>();
+    reply->logged = logText(json);
+    logReplyJson(reply->logged);
+    setPageMetrics(pageItems);
+    m_replyPayload = initIotMetricData(m_metricList, json);
+    reply->command = command;
+    reply->list = m_valueList;
+    reply->states = std::move(states);
+    reply->pageItems = std::move(pageItems);
+    reply->frame = doCreateData(command, kTypeIotPayload, m_replyPayload);
+    m_listReply = std::move(reply);
+    return m_listReply->frame;
+}
+
+qint64 ComposeAndParseData::keptBytes() const
+{
+    qint64 bytes = m_valueListBytes;
+    for (const QString *text : {&m_blockStatus, &m_ctrl, &m_object, &m_itemId, &m_status, &m_theme,
+                                &m_date, &m_startTime, &m_endTime, &m_linkMan, &m_code})
+        bytes += 2 * qint64(text->size());
+    if (m_listReply) {
+        bytes += m_listReply->frame.size() + m_listReply->logged.size() * 2
+            + m_listReply->states.size() * qint64(sizeof(int));
+        for (const com_iotMetric &item : m_listReply->pageItems)
+            bytes += 2 * qint64(item.metricName.size() + item.metricValue.size());
+    }
+    return bytes;
 }
 
 QByteArray ComposeAndParseData::doCreateReportedData(int command, const QString &itemId, int state)

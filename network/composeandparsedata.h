@@ -23,7 +23,8 @@
 // a message carries the key again, each at most kMaxFieldChars long; the
 // metric table holds the metrics of the last decoded IotPayload only. Once
 // the owner has handled a frame, its payload, metrics and reply are let go:
-// a session keeps only the request fields.
+// a session keeps only the request fields, and the reply to its id list (see
+// doCreateItemsReply).
 //
 // Request bounds: a body whose JSON holds more values than a request (see
 // kMaxBodyValues) or a request text longer than kMaxFieldChars refuses its
@@ -46,6 +47,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -208,6 +210,14 @@ public:
     // Forgets any frame begun: for a new client, and when the client leaves.
     void resetDataParser();
     quint32 frameLength() const { return m_frameLength; }
+    // The bytes of the frame under way collected so far.
+    qint64 collectedBytes() const { return m_framePayload.size(); }
+    // About what the object keeps from one frame to the next: the request
+    // texts, the id list and the reply kept for it.
+    qint64 keptBytes() const;
+    // Whether the last "Blocknum" was a whole number within int range
+    // (m_blockNum rounds 4.6 to 5, and takes -1 for what is no number).
+    bool blockNumWhole() const { return m_blockNumWhole; }
     // The length-field bytes of the frame: payload, then the two trailer bytes.
     QByteArray framePayload() const { return m_framePayload; }
     // The payload alone, without the trailer.
@@ -229,7 +239,9 @@ public:
     // the item m_object becomes m_itemId and "items" the JSON's root key);
     // any other command answers a get, only when it asks "get" of "items".
     // No frame (empty) otherwise, and when the request or its id list is
-    // refused.
+    // refused. The reply to a get is kept: while the command, the id list and
+    // the state of every item in it and of every page item stay the same, the
+    // next get is answered with the same bytes without building them again.
     QByteArray doCreateItemsReply(int command);
     // The frame (that command, type 3) that pushes an item's state to a
     // client: "reported" with "on" for state 1, else "off".
@@ -267,6 +279,17 @@ private:
     // when not).
     bool idListFits(const QString &pageid);
     void forgetIdList();
+    // The device state of each id of m_valueList that is a text, in order.
+    QVector<int> listedStates();
+    // The items of a LAN get reply: each id of m_valueList that is a text,
+    // with its state of states.
+    QJsonArray listedItems(const QVector<int> &states) const;
+    // The metrics of a LAN get reply: every page item, "on" or "off".
+    void setPageMetrics(const QList<com_iotMetric> &pageItems);
+    void logReplyJson(const QString &logged) const;
+    // The reply to a LAN get of m_valueList, built once for the same list,
+    // command and states.
+    QByteArray listReply(int command);
     // Runs the item switch on the GUI thread and waits for it.
     void switchItemOnGuiThread(const QString &itid, int state);
 
@@ -281,6 +304,21 @@ private:
     QList<com_iotMetric> m_metricList;
     bool m_bodyRefused = false;
     bool m_listRefused = false;
+    bool m_blockNumWhole = true;
+    // About the bytes of m_valueList as the parser set it last.
+    qint64 m_valueListBytes = 0;
+
+    // The reply last built for a LAN get, with what it was built from.
+    struct ListReply
+    {
+        int command = 0;
+        QJsonArray list;
+        QVector<int> states;
+        QList<com_iotMetric> pageItems;
+        QByteArray frame;
+        QString logged; // the JSON body as the log shows it
+    };
+    std::unique_ptr<ListReply> m_listReply;
 };
 
 #endif // COMPOSEANDPARSEDATA_H

@@ -5,6 +5,8 @@
 #include "network/logthrottle.h"
 #include "network/nettransthread.h"
 
+#include "base/threadpriority.h"
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,6 +41,8 @@ struct DataSendRunning::Session
     }
 
     QObject *const client;
+    // What the client holds, in the service's budget.
+    LanBudget::AccountPtr account;
 
     // Guarded by queueLock.
     QList<mitem> queue;
@@ -59,7 +63,9 @@ struct DataSendRunning::Session
     int blockIndex = 0;
     int readFailures = 0;
     std::unique_ptr<FileServer> mFileServer;
-    bool readingPaused = false;
+    // The file mFileServer reads: kUiTransfer or kArchiveTransfer, from the
+    // start of its transfer until the reader goes; kNoTransfer without one.
+    int readerMode = kNoTransfer;
     // Blocks asked for again that wait for room below the low mark: block
     // command and index, in the order asked, each at most once.
     QList<QPair<int, int>> resends;
@@ -67,13 +73,14 @@ struct DataSendRunning::Session
 };
 
 DataSendRunning::DataSendRunning()
-    : DataSendRunning(Settings())
+    : DataSendRunning(Settings(), std::make_shared<LanBudget>())
 {
 }
 
-DataSendRunning::DataSendRunning(const Settings &settings)
+DataSendRunning::DataSendRunning(const Settings &settings, const std::shared_ptr<LanBudget> &budget)
     : QThread(nullptr)
     , mSettings(settings)
+    , mBudget(budget)
     , ReportData(new ComposeAndParseData)
 {
 }
@@ -113,7 +120,8 @@ void DataSendRunning::waitForWork(int timeoutMs)
 
 void DataSendRunning::doAddSendData(QObject *client, const QByteArray &adata)
 {
-    SessionPtr overflow;
+    // The transfer thread has counted the bytes as the client's input; they
+    // never take it past its mark, so nothing here has to give way.
     int queued = 0;
     {
         QWriteLocker locker(&queueLock);
@@ -123,14 +131,8 @@ void DataSendRunning::doAddSendData(QObject *client, const QByteArray &adata)
         session->queue.append(mitem{1, adata});
         session->unparsed += adata.size();
         queued = session->queue.size();
-        if (session->unparsed > mSettings.maxUnparsedBytes)
-            overflow = session;
     }
     qDebug().noquote() << QStringLiteral("SocketThread: AddSendData start = ") + QString::number(queued);
-    if (overflow) {
-        dropClient(overflow, QStringLiteral("Unparsed input over %1 bytes")
-                                 .arg(mSettings.maxUnparsedBytes));
-    }
     wake();
 }
 
@@ -140,6 +142,9 @@ void DataSendRunning::doNewClientConnected(QObject *client, qulonglong)
     // Made here, in the transfer thread, which has an event loop to release
     // the codec's controller object later.
     session->ParseData = new ComposeAndParseData;
+    // The transfer object opened it just before it told of the client.
+    session->account = mBudget->accountOf(client);
+    mBudget->setWake(session->account, [this]() { wake(); });
     {
         QWriteLocker locker(&queueLock);
         if (const SessionPtr old = mClients.value(client))
@@ -173,6 +178,7 @@ void DataSendRunning::doDataTransferred(QObject *client, qlonglong written, qulo
         if (!session)
             return;
         session->unsent -= written;
+        mBudget->add(session->account, LanBudget::Held::Unsent, -written);
     }
     wake();
 }
@@ -201,8 +207,10 @@ void DataSendRunning::doReportedData(const QString &itemId, int state)
         // Behind whatever is queued to each client already.
         QWriteLocker locker(&queueLock);
         for (const SessionPtr &session : qAsConst(mClients)) {
-            if (!session->closed)
+            if (!session->closed) {
                 session->queue.append(mitem{0, frame});
+                mBudget->add(session->account, LanBudget::Held::Queued, frame.size());
+            }
         }
     }
     wake();
@@ -212,6 +220,8 @@ void DataSendRunning::doReportedData(const QString &itemId, int state)
 
 void DataSendRunning::run()
 {
+    // What clients ask never takes the touch screen's time.
+    lowerThreadPriority();
     while (!mStopRequested.load()) {
         const QList<SessionPtr> sessions = takeSessions();
         if (sessions.isEmpty()) {
@@ -266,6 +276,7 @@ void DataSendRunning::release(const SessionPtr &session)
 {
     endTransfer(session);
     session->mFileServer.reset();
+    session->readerMode = kNoTransfer;
     session->resends.clear();
     session->resendKeys.clear();
     if (session->ParseData != nullptr) {
@@ -282,13 +293,14 @@ bool DataSendRunning::serveTurn(const SessionPtr &session)
 {
     mitem item;
     bool haveItem = false;
-    // Replies the client has not taken hold its next frames back.
-    const bool held = session->unsent.load() >= mSettings.replyHighMarkBytes;
     {
         QWriteLocker locker(&queueLock);
         if (session->closed)
             return false;
-        if (!session->queue.isEmpty() && !(held && session->queue.first().isReceived == 1)) {
+        // Replies the client has not taken, or a spent budget, hold its next
+        // frames back; the budget wakes the worker once they may go on.
+        if (!session->queue.isEmpty()
+            && (session->queue.first().isReceived != 1 || mBudget->mayAnswer(session->account))) {
             item = session->queue.takeFirst();
             haveItem = true;
             if (item.fileBlock)
@@ -301,9 +313,10 @@ bool DataSendRunning::serveTurn(const SessionPtr &session)
                 session->queuedBlocks -= next.size();
                 item.data += next;
             }
+            if (item.isReceived != 1)
+                mBudget->add(session->account, LanBudget::Held::Queued, -item.data.size());
         }
     }
-    pauseReading(session, held);
     if (haveItem) {
         if (item.isReceived == 1)
             PressRecvData(session, item);
@@ -312,14 +325,6 @@ bool DataSendRunning::serveTurn(const SessionPtr &session)
     }
     const bool queuedBlock = stepTransfer(session);
     return haveItem || queuedBlock;
-}
-
-void DataSendRunning::pauseReading(const SessionPtr &session, bool paused)
-{
-    if (session->readingPaused == paused)
-        return;
-    session->readingPaused = paused;
-    emit evt_PauseReading(session->client, paused);
 }
 
 bool DataSendRunning::retrying(const SessionPtr &session)
@@ -415,6 +420,7 @@ void DataSendRunning::dropBlocks(const SessionPtr &session)
     session->queue.erase(std::remove_if(session->queue.begin(), session->queue.end(),
                                         [](const mitem &item) { return item.fileBlock; }),
                          session->queue.end());
+    mBudget->add(session->account, LanBudget::Held::Queued, -session->queuedBlocks);
     session->queuedBlocks = 0;
 }
 
@@ -425,6 +431,7 @@ int DataSendRunning::AddSendData(const SessionPtr &session, const QByteArray &fr
         return -1;
     session->queue.append(mitem{0, frame, true});
     session->queuedBlocks += frame.size();
+    mBudget->add(session->account, LanBudget::Held::Queued, frame.size());
     return 0;
 }
 
@@ -439,6 +446,7 @@ void DataSendRunning::sendFrame(const SessionPtr &session, const QByteArray &fra
     if (isClosed(session))
         return;
     session->unsent += frame.size();
+    mBudget->add(session->account, LanBudget::Held::Unsent, frame.size());
     if (fileBlock)
         emit evt_SendBlocks(session->client, frame);
     else
@@ -467,6 +475,9 @@ void DataSendRunning::dropClient(const SessionPtr &session, const QString &why)
 void DataSendRunning::PressRecvData(const SessionPtr &session, mitem item)
 {
     ComposeAndParseData *parser = session->ParseData;
+    // The client's input is what waits in the queue and what the reader has
+    // collected of the frame under way, until the frame is handled.
+    const qint64 collected = parser->collectedBytes();
     int at = item.offset;
     const ComposeAndParseData::FrameRead read = parser->readFrame(item.data, &at);
     // A header whose length no client sends: such a client is not speaking
@@ -477,20 +488,30 @@ void DataSendRunning::PressRecvData(const SessionPtr &session, mitem item)
                                 .arg(ComposeAndParseData::kMaxFrameLength));
         return;
     }
+    const qint64 consumed = at - item.offset;
     {
         // The bytes after this frame wait for the session's next turn, ahead
         // of anything queued since.
         QWriteLocker locker(&queueLock);
         if (session->closed)
             return;
-        session->unparsed -= at - item.offset;
+        session->unparsed -= consumed;
         if (at < item.data.size()) {
             item.offset = at;
             session->queue.prepend(item);
         }
     }
-    if (read == ComposeAndParseData::FrameRead::FrameComplete)
-        handleFrame(session);
+    if (read != ComposeAndParseData::FrameRead::FrameComplete) {
+        mBudget->add(session->account, LanBudget::Held::Input,
+                     parser->collectedBytes() - collected - consumed);
+        return;
+    }
+    // A whole frame is no longer input waiting: the client's next frames,
+    // up to the largest, are read while it is handled, however long a put
+    // waits for the GUI thread. It is held until it has been handled.
+    mBudget->add(session->account, LanBudget::Held::Input, -collected - consumed);
+    mBudget->add(session->account, LanBudget::Held::Kept, parser->collectedBytes());
+    handleFrame(session);
 }
 
 void DataSendRunning::handleFrame(const SessionPtr &session)
@@ -516,6 +537,9 @@ void DataSendRunning::handleFrame(const SessionPtr &session)
             sendFrame(session, reply);
     }
     parser->setDataParserStatus(ComposeAndParseData::kStateSearching);
+    // The request fields, the id list and the reply kept for it stay until
+    // the client's next frame that changes them.
+    mBudget->setKept(session->account, parser->keptBytes());
 }
 
 QByteArray DataSendRunning::doCreateReplyData(const SessionPtr &session)
@@ -560,6 +584,7 @@ QByteArray DataSendRunning::startTransfer(const SessionPtr &session, const char 
     dropBlocks(session);
     session->mFileServer = std::make_unique<FileServer>();
     session->mFileServer->initFileConfig(mSettings.fileFolder, QLatin1String(fileName));
+    session->readerMode = mode;
     const QByteArray reply = ComposeAndParseData::doCreateData(
         replyCommand, ComposeAndParseData::kTypeJson, getJsonData(session).toUtf8());
     session->transferMode = mode;
@@ -581,6 +606,22 @@ void DataSendRunning::resendBlock(const SessionPtr &session, int command)
     }
     if (parser->m_blockStatus != QLatin1String(kBlockFailed))
         return;
+    // A block is sent again only as a block of the file in progress, under
+    // its own command, and only for a whole block number: the reader rounds
+    // 2.5 to 3, which is not the block the client named.
+    if (!parser->blockNumWhole()) {
+        LogThrottle::line(LogThrottle::ResendRequests)
+            << QStringLiteral("resend refused: \"Blocknum\" is not a whole number");
+        return;
+    }
+    const int mode = command == kCmdUiBlock ? kUiTransfer : kArchiveTransfer;
+    if (session->mFileServer && session->readerMode != mode) {
+        LogThrottle::line(LogThrottle::ResendRequests)
+            << QStringLiteral("resend refused: 0x%1 is not the command of %2 in progress")
+                   .arg(parser->m_frameCommand, 4, 16, QLatin1Char('0'))
+                   .arg(session->mFileServer->fileName());
+        return;
+    }
     LogThrottle::line(LogThrottle::ResendRequests)
         << QStringLiteral("send ") + block + QStringLiteral(" blocknum fail!");
     if (!session->mFileServer || index < 0 || index >= session->mFileServer->blocksize()) {
@@ -614,6 +655,7 @@ void DataSendRunning::completeTransfer(const SessionPtr &session, bool archive)
         session->resends.clear();
         session->resendKeys.clear();
         session->mFileServer.reset();
+        session->readerMode = kNoTransfer;
     } else {
         qDebug().noquote() << (archive ? QStringLiteral("send ") + count + QStringLiteral(" fail!")
                                        : QStringLiteral("send blocknum fail!"));

@@ -15,9 +15,11 @@
 //
 // The loop shares the worker between its sessions in turns: a turn of a
 // session handles one frame of its input (the rest of a write waits for the
-// session's next turn) or sends what it has queued. A session whose client
-// leaves its frames unread is not read any further until the client catches
-// up; a session that has ended gets no further turn.
+// session's next turn) or sends what it has queued. What every session holds
+// counts against the service's budget (LanBudget): a client that leaves its
+// frames unread, or holds the most of a spent budget, is neither read nor
+// answered any further until it catches up; a session that has ended gets no
+// further turn.
 //
 // Threads: the worker's own loop (run) parses, answers and reads files; the
 // transfer thread calls doAddSendData, doNewClientConnected,
@@ -40,6 +42,7 @@
 #include <memory>
 
 #include "network/composeandparsedata.h"
+#include "network/lanbudget.h"
 
 // One queue element: bytes received from the client and still to be parsed
 // (isReceived 1; those before offset are parsed already), or a finished
@@ -95,18 +98,11 @@ public:
         // client coming or going), which ends any wait at once.
         int idleNoClientMs = 2000;
         int idleEmptyQueueMs = 10;
-        // A client that leaves more than this unparsed is closed: the largest
-        // frame a client may send, its header and a length of 1 MiB.
-        qint64 maxUnparsedBytes = ComposeAndParseData::kMaxFrameSize;
         // File blocks, the transfer's own and those a client asks for again,
         // are queued only while less than this of the client's frames waits in
         // the panel (queued or unsent), so a slow reader never makes the panel
         // hold a file. A block asked for again while it waits is asked once.
         qint64 blockLowMarkBytes = 64 * 1024;
-        // A client's next frames are read only while less than this of its
-        // frames waits unsent in the panel: a client that does not read its
-        // replies waits for them, and nobody else does.
-        qint64 replyHighMarkBytes = 256 * 1024;
         // A block that can't be read this often in a row ends its transfer.
         int blockReadTries = 3;
         // Block frames queued in one turn and written in one piece while the
@@ -115,7 +111,9 @@ public:
     };
 
     DataSendRunning();
-    explicit DataSendRunning(const Settings &settings);
+    // With the budget its clients count against, shared with the transfer
+    // objects and the other workers.
+    DataSendRunning(const Settings &settings, const std::shared_ptr<LanBudget> &budget);
     ~DataSendRunning() override;
 
     // Pushes the item state to every attached client (GUI thread).
@@ -141,14 +139,11 @@ signals:
     // Block frames of a download, written like any frame but not logged:
     // the transfer is logged at its start and its end.
     void evt_SendBlocks(QObject *client, const QByteArray &frames);
-    // The client broke a bound (too much unparsed input, an oversized frame);
-    // the transfer thread drops the connection.
+    // The client broke a bound (an oversized frame); the transfer thread
+    // drops the connection.
     void evt_DropClient(QObject *client);
     // The client completed a frame, or its download moved on.
     void evt_ClientActive(QObject *client);
-    // The transfer thread stops (true) or goes on (false) reading the
-    // client's bytes: its replies wait unread.
-    void evt_PauseReading(QObject *client, bool paused);
     // A meeting received with command 0x0130.
     void onAddMeetingSig(const QString &m_theme, const QString &m_date,
                          const QString &m_startTime, const QString &m_endTime,
@@ -163,7 +158,6 @@ private:
 
     QList<SessionPtr> takeSessions();
     bool serveTurn(const SessionPtr &session);
-    void pauseReading(const SessionPtr &session, bool paused);
     bool stepTransfer(const SessionPtr &session);
     // True when a transfer waits to read a block again.
     static bool retrying(const SessionPtr &session);
@@ -193,6 +187,7 @@ private:
     void waitForWork(int timeoutMs);
 
     const Settings mSettings;
+    const std::shared_ptr<LanBudget> mBudget;
 
     QReadWriteLock queueLock;
     // Attached clients, and every session until the loop has released it.

@@ -4,6 +4,8 @@
 #include "network/netlistenthread.h"
 #include "network/nettransthread.h"
 
+#include "base/threadpriority.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QHash>
@@ -34,6 +36,8 @@ void netEngine::AddListeningAddress(const QString &id, const QHostAddress &addre
     }
     auto *thread = new QThread(this);
     auto *listener = new netListenThread(id, address, port);
+    // The service's threads never take the touch screen's time.
+    connect(thread, &QThread::started, thread, &lowerThreadPriority, Qt::DirectConnection);
     thread->start();
     mListenerThreads.insert(id, thread);
     mListeners.insert(id, listener);
@@ -54,13 +58,17 @@ void netEngine::AddClientTransThreads(int count, bool tls)
 {
     if (count < 1 || count > kMaxTransThreads)
         return;
+    if (!mBudget)
+        mBudget = std::make_shared<LanBudget>(mBudgetLimits);
     for (int i = 0; i < count; ++i) {
         auto *trans = new netTransThread;
         trans->SetSSLConnection(tls);
         trans->setMaxUnsentBytes(mMaxUnsentBytes);
         trans->setIdleTimeoutMs(mIdleTimeoutMs);
+        trans->setBudget(mBudget);
         auto *thread = new QThread(this);
-        auto *worker = new DataSendRunning(mWorkerSettings);
+        connect(thread, &QThread::started, thread, &lowerThreadPriority, Qt::DirectConnection);
+        auto *worker = new DataSendRunning(mWorkerSettings, mBudget);
         mTransThreads.append(thread);
         mTransObjects.append(trans);
         mWorkers.append(worker);
@@ -71,8 +79,6 @@ void netEngine::AddClientTransThreads(int count, bool tls)
         connect(worker, &DataSendRunning::evt_SendBlocks, trans, &netTransThread::sendBlocks,
                 Qt::QueuedConnection);
         connect(worker, &DataSendRunning::evt_DropClient, trans, &netTransThread::dropClient,
-                Qt::QueuedConnection);
-        connect(worker, &DataSendRunning::evt_PauseReading, trans, &netTransThread::pauseReading,
                 Qt::QueuedConnection);
         // Called in the worker's thread; the transfer object locks.
         connect(worker, &DataSendRunning::evt_ClientActive, trans, &netTransThread::markActive,
@@ -286,6 +292,8 @@ quint16 netEngine::listeningPort(const QString &id) const
 
 void netEngine::stop()
 {
+    if (mBudget)
+        mBudget->shutdown();
     const QStringList ids = mListeners.keys();
     for (const QString &id : ids)
         endListener(id);

@@ -11,6 +11,7 @@
 // are reached through queued signals.
 
 #include "network/datasendrunning.h"
+#include "network/lanbudget.h"
 
 #include <QAbstractSocket>
 #include <QHostAddress>
@@ -68,6 +69,11 @@ public:
     void setIdleTimeoutMs(int ms) { mIdleTimeoutMs = ms; }
     void setMaxUnsentBytes(qint64 bytes) { mMaxUnsentBytes = bytes; }
     void setWorkerSettings(const DataSendRunning::Settings &settings) { mWorkerSettings = settings; }
+    // The budget every client of the pool counts against; set before the
+    // first pool entry is added.
+    void setBudgetLimits(const LanBudget::Limits &limits) { mBudgetLimits = limits; }
+    // Null until the first pool entry is added.
+    LanBudget *budget() const { return mBudget.get(); }
 
     // The port the listener id listens on; 0 until it listens, or when it
     // failed or does not exist.
@@ -122,6 +128,8 @@ private:
     int mIdleTimeoutMs;
     qint64 mMaxUnsentBytes;
     DataSendRunning::Settings mWorkerSettings;
+    LanBudget::Limits mBudgetLimits;
+    std::shared_ptr<LanBudget> mBudget;
 };
 
 #endif // NETENGINE_H

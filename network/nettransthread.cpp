@@ -29,6 +29,7 @@ const int kRubbishMax = 65536;
 
 netTransThread::netTransThread()
     : QObject(nullptr)
+    , mBudget(std::make_shared<LanBudget>())
 {
 }
 
@@ -145,20 +146,12 @@ void netTransThread::markActive(QObject *client)
     }
 }
 
-void netTransThread::pauseReading(QObject *client, bool paused)
+void netTransThread::readAgain(QObject *client)
 {
-    {
-        QMutexLocker locker(&mClientLock);
-        auto it = mClients.find(client);
-        if (it == mClients.end())
-            return;
-        it->readingPaused = paused;
-    }
-    // What arrived meanwhile waits in the socket; the socket reads no more
-    // from the kernel until it is taken.
-    auto *socket = static_cast<QTcpSocket *>(client);
-    if (!paused && socket->bytesAvailable() > 0)
-        readClient(socket);
+    // What arrived meanwhile waits in the socket, which reads no more from
+    // the kernel until it is taken.
+    if (isClient(client) && static_cast<QTcpSocket *>(client)->bytesAvailable() > 0)
+        readClient(static_cast<QTcpSocket *>(client));
 }
 
 bool netTransThread::isClient(QObject *client)
@@ -220,6 +213,7 @@ void netTransThread::incomingConnection(QObject *threadid, qintptr socketDescrip
         info.group = reserved.isNull() ? addressGroup(peerOf(socketDescriptor)) : reserved;
         info.descriptor = socketDescriptor;
         info.lastActiveMs = nowMs();
+        info.account = mBudget->open(socket, this);
         mClients.insert(socket, info);
     }
     // Kept for the log: a socket that failed no longer knows its peer by the
@@ -309,15 +303,21 @@ void netTransThread::new_data_recieved()
 
 void netTransThread::readClient(QTcpSocket *socket)
 {
+    LanBudget::AccountPtr account;
     {
         QMutexLocker locker(&mClientLock);
         const auto it = mClients.constFind(socket);
-        if (it == mClients.cend() || it->readingPaused)
+        if (it == mClients.cend())
             return;
+        account = it->account;
     }
     // The notification is queued: an earlier call may have read what this one
     // announces, so the bytes may be empty.
-    emit evt_AddSendData(socket, socket->readAll());
+    const qint64 available = socket->bytesAvailable();
+    const qint64 take = mBudget->takeInput(account, available);
+    if (available > 0 && take == 0)
+        return;
+    emit evt_AddSendData(socket, socket->read(take));
 }
 
 void netTransThread::Senddata(QObject *client, const QByteArray &data)
@@ -385,8 +385,14 @@ bool netTransThread::detach(QTcpSocket *socket)
 void netTransThread::abortClient(QTcpSocket *socket)
 {
     socket->abort();
-    emit evt_ClientDisconnected(socket, 0);
+    reportGone(socket);
     push_to_rabish_can(socket);
+}
+
+void netTransThread::reportGone(QTcpSocket *socket)
+{
+    mBudget->close(socket);
+    emit evt_ClientDisconnected(socket, 0);
 }
 
 void netTransThread::client_closed()
@@ -394,7 +400,7 @@ void netTransThread::client_closed()
     QTcpSocket *socket = clientOf(sender());
     if (socket == nullptr || !detach(socket))
         return;
-    emit evt_ClientDisconnected(socket, 0);
+    reportGone(socket);
     qDebug().noquote() << QStringLiteral("(%1)..Closed.").arg(clientNumber(socket));
     push_to_rabish_can(socket);
 }
@@ -412,7 +418,7 @@ void netTransThread::displayError(QAbstractSocket::SocketError socketError)
     if (!detach(socket))
         return;
     socket->abort();
-    emit evt_ClientDisconnected(socket, 0);
+    reportGone(socket);
     qDebug().noquote() << QStringLiteral("Info> %1 Client Error, Closed.").arg(clientNumber(socket));
     push_to_rabish_can(socket);
 }

@@ -13,9 +13,10 @@
 // idle for the idle time is closed, and the engine may close a client to
 // make room for a new one.
 //
-// A client's bytes are read only while its session worker takes them: while
-// its replies wait unread the worker pauses the reading, and the bytes wait
-// in the kernel, which holds the client back.
+// A client's bytes are read only as far as the service's budget lets them in
+// (see LanBudget): while the largest frame of its input waits unparsed, while
+// its replies wait unread, or while it holds the most of a spent budget, the
+// bytes wait in the kernel, which holds the client back.
 //
 // Threads: the object, its sockets and all its slots belong to its transfer
 // thread. The engine reads CurrentClients and places, and calls
@@ -34,6 +35,9 @@
 #include <QSet>
 
 #include <atomic>
+#include <memory>
+
+#include "network/lanbudget.h"
 
 class QTcpSocket;
 class QTimer;
@@ -86,6 +90,14 @@ public:
     // client any more. Any thread.
     bool evictClient(QObject *client, const QString &why);
     void SetSSLConnection(bool tls) { mTls = tls; }
+    // The budget this object's clients count against, shared with the other
+    // transfer objects and the workers; set before the object moves to its
+    // thread. A budget of its own until then.
+    void setBudget(const std::shared_ptr<LanBudget> &budget) { mBudget = budget; }
+    // Reads what the client has sent, as far as the budget lets it in, in
+    // this object's thread: the budget asks for it once a client that had to
+    // wait may go on.
+    void readAgain(QObject *client);
     void setMaxUnsentBytes(qint64 bytes) { mMaxUnsentBytes.store(bytes); }
     void setIdleTimeoutMs(int ms) { mIdleTimeoutMs.store(ms); }
     // Monotonic milliseconds, the clock of the activity times.
@@ -116,8 +128,6 @@ public slots:
     // The client completed a frame or its download moved on. Called by the
     // paired worker in its own thread.
     void markActive(QObject *client);
-    // Stops or resumes reading the client's bytes.
-    void pauseReading(QObject *client, bool paused);
 
 signals:
     void evt_AddSendData(QObject *client, const QByteArray &adata);
@@ -145,6 +155,8 @@ private:
     bool detach(QTcpSocket *socket);
     // Aborts a client this object gave up on, after detach.
     void abortClient(QTcpSocket *socket);
+    // The client has gone: its account is closed, then the worker is told.
+    void reportGone(QTcpSocket *socket);
     static void setKeepAlive(QTcpSocket *socket);
     // Arms the idle timer for the earliest time a client may turn idle.
     void scheduleIdleCheck();
@@ -155,12 +167,12 @@ private:
         qintptr descriptor = -1;
         qint64 lastActiveMs = 0;
         bool framed = false; // completed a frame
-        bool readingPaused = false;
+        LanBudget::AccountPtr account;
         // Bytes on their way to the client at the last idle check.
         qint64 lastPending = 0;
     };
-    // Reads what the client has sent and hands it to the worker, unless the
-    // worker paused the reading.
+    // Reads what the client has sent, as far as the budget lets it in, and
+    // hands it to the worker.
     void readClient(QTcpSocket *socket);
     // Bytes written for the client that it has not taken yet: Qt's buffer
     // and the kernel's send queue.
@@ -170,6 +182,7 @@ private:
     QHash<QObject *, ClientInfo> mClients;
     QHash<qintptr, QHostAddress> mReserved; // guarded by mClientLock
     bool mTls = false;
+    std::shared_ptr<LanBudget> mBudget;
     std::atomic<qint64> mMaxUnsentBytes{kDefaultMaxUnsentBytes};
     std::atomic<int> mIdleTimeoutMs{kDefaultIdleTimeoutMs};
     QTimer *mIdleTimer = nullptr;

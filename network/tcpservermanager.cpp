@@ -32,6 +32,7 @@ TcpServerManager::TcpServerManager(const Settings &settings)
     mEngine->setIdleTimeoutMs(settings.idleTimeoutMs);
     mEngine->setMaxUnsentBytes(settings.maxUnsentBytes);
     mEngine->setWorkerSettings(settings.worker);
+    mEngine->setBudgetLimits(settings.budget);
     // Both return at once: the listener starts in its own thread, and nobody
     // here learns whether it could listen.
     mEngine->AddListeningAddress(QLatin1String(kListenerId), settings.address, settings.port);

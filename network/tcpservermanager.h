@@ -35,6 +35,7 @@ public:
         int evictIdleMs = netEngine::kDefaultEvictIdleMs;
         int idleTimeoutMs = netTransThread::kDefaultIdleTimeoutMs;
         qint64 maxUnsentBytes = netTransThread::kDefaultMaxUnsentBytes;
+        LanBudget::Limits budget;
         DataSendRunning::Settings worker;
     };
 

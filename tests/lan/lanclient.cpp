@@ -167,6 +167,24 @@ bool LanClient::send(const QByteArray &bytes)
     return true;
 }
 
+qint64 LanClient::sendWhatFits(const QByteArray &bytes, qint64 offset)
+{
+    qint64 done = offset;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(mFd, bytes.constData() + done, size_t(bytes.size() - done),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            return -1;
+        }
+        done += n;
+    }
+    return done - offset;
+}
+
 bool LanClient::sendByteByByte(const QByteArray &bytes)
 {
     for (int i = 0; i < bytes.size(); ++i) {
@@ -345,4 +363,12 @@ std::optional<LanIotMessage> LanClient::decodeIot(const QByteArray &payload)
 QJsonObject LanClient::json(const QByteArray &text)
 {
     return QJsonDocument::fromJson(text).object();
+}
+
+QStringList LanClient::longIds(int count, int length)
+{
+    QStringList ids;
+    for (int i = 0; i < count; ++i)
+        ids << QStringLiteral("item-%1-").arg(i).leftJustified(length, 'y');
+    return ids;
 }

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -60,6 +61,9 @@ public:
     static int panelSideOf(quint16 serverPort, quint16 clientPort);
 
     bool send(const QByteArray &bytes);
+    // Writes what the kernel takes at once, from the offset on; the bytes
+    // written (0 when it takes nothing now, -1 when the connection failed).
+    qint64 sendWhatFits(const QByteArray &bytes, qint64 offset = 0);
     // One write per byte, the event loop turning in between.
     bool sendByteByByte(const QByteArray &bytes);
 
@@ -89,6 +93,8 @@ public:
                                const QList<QPair<QString, QString>> &metrics = {});
     static std::optional<LanIotMessage> decodeIot(const QByteArray &payload);
     static QJsonObject json(const QByteArray &text);
+    // Item ids that tell their number apart, each padded to the length.
+    static QStringList longIds(int count, int length);
 
 private:
     void connectTo(const QHostAddress &server, quint16 port, const QHostAddress &source,

@@ -155,14 +155,6 @@ bool waitWithoutEvents(const std::function<bool()> &done, int timeoutMs = 10000)
     return true;
 }
 
-QStringList longIds(int count, int length)
-{
-    QStringList ids;
-    for (int i = 0; i < count; ++i)
-        ids << QStringLiteral("item-%1-").arg(i).leftJustified(length, 'y');
-    return ids;
-}
-
 } // namespace
 
 class LanSessionTest : public QObject
@@ -178,6 +170,8 @@ private slots:
     void missingFileIsAnnouncedWithoutBlocks();
     void blockResultResendsOnlyAFailedBlock_data();
     void blockResultResendsOnlyAFailedBlock();
+    void resendNotOfTheFileInProgressIsRefused_data();
+    void resendNotOfTheFileInProgressIsRefused();
     void completionReleasesTheReaderOnlyWhenItMatches();
     void completionDuringATransferEndsIt();
     void newStartReplacesTheTransfer_data();
@@ -210,7 +204,7 @@ private slots:
     void clientThatNeverReadsHoldsItsTransferNotTheFile();
     void oversizedLengthClosesTheClient_data();
     void oversizedLengthClosesTheClient();
-    void tooMuchUnparsedInputClosesTheClient();
+    void inputPastTheLargestFrameWaitsInTheKernel();
     void clientThatLeavesTooMuchUnsentIsAborted();
     void largestFrameIsTakenWholeWhileTheWorkerIsBusy();
     void resentBlocksKeepToTheLowMark();
@@ -462,6 +456,53 @@ void LanSessionTest::blockResultResendsOnlyAFailedBlock()
     if (!logLine.isEmpty())
         QCOMPARE(mLog->count(logLine), 1);
     QVERIFY(mLog->linesStartingWith("send ").size() <= 1);
+}
+
+void LanSessionTest::resendNotOfTheFileInProgressIsRefused_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QByteArray>("resend");
+    QTest::addColumn<QString>("refusal");
+    const QString otherCommand = QStringLiteral("resend refused: 0x%1 is not the command of %2 in progress");
+    const QString notWhole = QStringLiteral("resend refused: \"Blocknum\" is not a whole number");
+    QTest::newRow("UI file's command during the archive")
+        << 0x0109 << blockResult(0x0107, 1, "1") << otherCommand.arg("0107", "images.zip");
+    QTest::newRow("archive's command during the UI file")
+        << 0x0105 << blockResult(0x010B, 1, "1") << otherCommand.arg("010b", "ui_utf_8.xml");
+    QTest::newRow("block 2.5 of the archive")
+        << 0x0109 << LanClient::jsonFrame(0x010B, QJsonObject{{"Blocknum", 2.5}, {"Status", "1"}})
+        << notWhole;
+    QTest::newRow("block 1.5 of the UI file")
+        << 0x0105 << LanClient::jsonFrame(0x0107, QJsonObject{{"Blocknum", 1.5}, {"Status", "1"}})
+        << notWhole;
+    QTest::newRow("block number as a text")
+        << 0x0109 << LanClient::jsonFrame(0x010B, QJsonObject{{"Blocknum", "2"}, {"Status", "1"}})
+        << notWhole;
+}
+
+// Only a block of the file in progress, under its own command and with a
+// whole number, is sent again: anything else gets one log line and no reply.
+void LanSessionTest::resendNotOfTheFileInProgressIsRefused()
+{
+    QFETCH(int, start);
+    QFETCH(QByteArray, resend);
+    QFETCH(QString, refusal);
+    // Five blocks each, so that block 3 exists.
+    QVERIFY(writeFile("ui_utf_8.xml", LanService::fileBytes(6000)));
+    QVERIFY(writeFile("images.zip", LanService::fileBytes(6000)));
+    mLan = std::make_unique<LanService>(folder());
+    LanClient client(mLan->port());
+    QVERIFY(client.send(startFrame(start)));
+    QCOMPARE(client.readFrames(6).size(), 6);
+
+    // The get behind the resend is answered first: nothing was resent.
+    QVERIFY(client.send(resend + getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    const auto reply = client.readFrame();
+    QVERIFY(reply.has_value());
+    checkGetReply(*reply, 0x0301);
+    QVERIFY(client.staysSilent(200));
+    QCOMPARE(mLog->linesStartingWith("resend refused: "), QStringList{refusal});
+    QVERIFY(!mLog->containsText("blocknum fail!"));
 }
 
 void LanSessionTest::completionReleasesTheReaderOnlyWhenItMatches()
@@ -1147,26 +1188,46 @@ void LanSessionTest::oversizedLengthClosesTheClient()
     checkGetReply(*reply, 0x0301);
 }
 
-void LanSessionTest::tooMuchUnparsedInputClosesTheClient()
+void LanSessionTest::inputPastTheLargestFrameWaitsInTheKernel()
 {
     mLan = std::make_unique<LanService>(folder(), 1);
+    const Counter received = countReceivedBytes(mLan->engine()->transObjects().at(0));
     LanClient client(mLan->port());
     QTRY_COMPARE(mLog->count("doNewClientConnected:done"), 1);
+    const int panelFd = panelSide(mLan->port(), client);
+    QVERIFY(panelFd >= 0);
     // The worker waits in the put for the GUI thread, which this test keeps
-    // busy; the bytes that follow pile up unparsed.
+    // busy; the bytes that follow wait unparsed.
     const QJsonObject put = putRequest("0x0103", "on");
     QVERIFY(client.send(LanClient::iotFrame(0x0303, put)));
     QVERIFY(waitForText(QStringLiteral("parse jsonData : ")
                         + QJsonDocument(put).toJson(QJsonDocument::Compact)));
-    client.send(QByteArray(1200 * 1024, '\x01'));
-    QVERIFY(waitForText("..Unparsed input over 1048585 bytes, closed."));
-    QVERIFY(client.waitClosedByPanel());
+    const qint64 before = received->load();
+    const QByteArray noise(1200 * 1024, '\x01');
+    QVERIFY(client.send(noise));
 
-    // The put still completes, and the service goes on.
-    LanClient next(mLan->port());
-    QVERIFY(next.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
-    QVERIFY(next.readFrame().has_value());
+    // The panel takes the largest frame's worth, header and all; the kernel
+    // holds the rest, and the client stays.
+    const qint64 largest = ComposeAndParseData::kMaxFrameSize;
+    QVERIFY(waitWithoutEvents([&]() { return received->load() - before >= largest; }));
+    QThread::msleep(200);
+    QCOMPARE(received->load() - before, largest);
+    int waiting = 0;
+    QCOMPARE(ioctl(panelFd, FIONREAD, &waiting), 0);
+    QVERIFY2(waiting > 0, qPrintable(QString::number(waiting)));
+
+    // Once the put is through, the rest is read, the noise dropped, and a
+    // get behind it answered on the same connection.
+    QVERIFY(client.send(getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    const QList<LanReply> replies = client.readFrames(2, 30000);
+    QCOMPARE(commands(replies), (QList<int>{0x0303, 0x0301}));
+    const auto got = LanClient::decodeIot(replies.at(1).payload);
+    QVERIFY(got.has_value());
+    QCOMPARE(got->body, QString(kGetBody));
+    QCOMPARE(received->load() - before,
+             qint64(noise.size()) + getFrame(0x0301, 1, {"0x0101", "0x0102"}).size());
     QCOMPARE(mItems->GetItemLocalState(1, "0x0103"), 1);
+    QVERIFY(!mLog->containsText("closed."));
 }
 
 void LanSessionTest::clientThatLeavesTooMuchUnsentIsAborted()
@@ -1318,9 +1379,9 @@ void LanSessionTest::clientThatDoesNotReadWaitsForItsReplies()
 
     // Gets whose replies are about twice their size, less than the unparsed
     // input a client may leave in all.
-    const QByteArray request = getFrame(0x0309, 1, longIds(64, 100));
+    const QByteArray request = getFrame(0x0309, 1, LanClient::longIds(64, 100));
     const QByteArray probe = getFrame(0x0301, 1, {"0x0101", "0x0102"});
-    QVERIFY(other.send(getFrame(0x0301, 1, longIds(64, 100))));
+    QVERIFY(other.send(getFrame(0x0301, 1, LanClient::longIds(64, 100))));
     const auto sample = other.readFrame();
     QVERIFY(sample.has_value());
     const qint64 replyBytes = 9 + qint64(sample->length);
