@@ -210,8 +210,13 @@ public:
     // Forgets any frame begun: for a new client, and when the client leaves.
     void resetDataParser();
     quint32 frameLength() const { return m_frameLength; }
-    // The bytes of the frame under way collected so far.
+    // The bytes of the frame under way collected so far, and those of its
+    // length still to come (0 before its length is read).
     qint64 collectedBytes() const { return m_framePayload.size(); }
+    qint64 remainingBytes() const
+    {
+        return m_dataParserStatus == kStateCollecting ? qint64(m_pendingLength) : 0;
+    }
     // About what the object keeps from one frame to the next: the request
     // texts, the id list and the reply kept for it.
     qint64 keptBytes() const;

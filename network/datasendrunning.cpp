@@ -475,9 +475,6 @@ void DataSendRunning::dropClient(const SessionPtr &session, const QString &why)
 void DataSendRunning::PressRecvData(const SessionPtr &session, mitem item)
 {
     ComposeAndParseData *parser = session->ParseData;
-    // The client's input is what waits in the queue and what the reader has
-    // collected of the frame under way, until the frame is handled.
-    const qint64 collected = parser->collectedBytes();
     int at = item.offset;
     const ComposeAndParseData::FrameRead read = parser->readFrame(item.data, &at);
     // A header whose length no client sends: such a client is not speaking
@@ -502,14 +499,14 @@ void DataSendRunning::PressRecvData(const SessionPtr &session, mitem item)
         }
     }
     if (read != ComposeAndParseData::FrameRead::FrameComplete) {
-        mBudget->add(session->account, LanBudget::Held::Input,
-                     parser->collectedBytes() - collected - consumed);
+        mBudget->parsed(session->account, consumed, parser->collectedBytes(),
+                        parser->remainingBytes());
         return;
     }
     // A whole frame is no longer input waiting: the client's next frames,
     // up to the largest, are read while it is handled, however long a put
     // waits for the GUI thread. It is held until it has been handled.
-    mBudget->add(session->account, LanBudget::Held::Input, -collected - consumed);
+    mBudget->parsed(session->account, consumed, 0, 0);
     mBudget->add(session->account, LanBudget::Held::Kept, parser->collectedBytes());
     handleFrame(session);
 }

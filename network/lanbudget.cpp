@@ -13,20 +13,25 @@ public:
     {
     }
 
-    qint64 held() const { return input + unsent + queued + kept; }
+    qint64 input() const { return waiting + collected; }
     qint64 output() const { return unsent + queued; }
+    // What reading and answering the client make grow, and what drains as
+    // it is parsed and taken.
+    qint64 inFlight() const { return input() + output(); }
+    qint64 held() const { return inFlight() + kept; }
 
     QObject *const client;
     netTransThread *const owner;
     std::function<void()> wake;
-    qint64 input = 0;
+    qint64 waiting = 0;   // input read, not yet parsed
+    qint64 collected = 0; // of the frame under way
+    qint64 remaining = 0; // of the frame under way, still to come
     qint64 unsent = 0;
     qint64 queued = 0;
     qint64 kept = 0;
     bool open = true;
     bool heldBack = false;
-    // The owner found nothing it could read; the worker found it could not
-    // answer.
+    // The owner left input unread; the worker found it could not answer.
     bool waitsToRead = false;
     bool waitsToAnswer = false;
 };
@@ -56,9 +61,8 @@ LanBudget::AccountPtr LanBudget::open(QObject *client, netTransThread *owner)
     QMutexLocker locker(&mLock);
     // A socket's address is used again only after the socket is deleted,
     // long after its client left; an account left open would be a fault.
-    if (const AccountPtr old = mAccounts.take(client)) {
+    if (const AccountPtr old = mAccounts.take(client))
         forget(old.get());
-    }
     mAccounts.insert(client, account);
     return account;
 }
@@ -96,10 +100,9 @@ void LanBudget::add(const AccountPtr &account, Held what, qint64 bytes)
     QList<Resume> resumes;
     {
         QMutexLocker locker(&mLock);
+        if (!account->open)
+            return;
         switch (what) {
-        case Held::Input:
-            account->input += bytes;
-            break;
         case Held::Unsent:
             account->unsent += bytes;
             break;
@@ -110,8 +113,6 @@ void LanBudget::add(const AccountPtr &account, Held what, qint64 bytes)
             account->kept += bytes;
             break;
         }
-        if (!account->open)
-            return;
         mTotal += bytes;
         rebalance(account.get(), bytes > 0, &resumes);
     }
@@ -133,8 +134,8 @@ void LanBudget::setKept(const AccountPtr &account, qint64 bytes)
 
 qint64 LanBudget::takeInput(const AccountPtr &account, qint64 available)
 {
-    if (available <= 0)
-        return 0;
+    if (!account || available <= 0)
+        return qMax<qint64>(0, available);
     QList<Resume> resumes;
     qint64 take = 0;
     {
@@ -147,7 +148,7 @@ qint64 LanBudget::takeInput(const AccountPtr &account, qint64 available)
             account->waitsToRead = true;
         if (take == 0)
             return 0;
-        account->input += take;
+        account->waiting += take;
         mTotal += take;
         rebalance(account.get(), true, &resumes);
     }
@@ -155,8 +156,30 @@ qint64 LanBudget::takeInput(const AccountPtr &account, qint64 available)
     return take;
 }
 
+void LanBudget::parsed(const AccountPtr &account, qint64 consumed, qint64 collected,
+                       qint64 remaining)
+{
+    if (!account)
+        return;
+    QList<Resume> resumes;
+    {
+        QMutexLocker locker(&mLock);
+        if (!account->open)
+            return;
+        const qint64 change = collected - account->collected - consumed;
+        account->waiting -= consumed;
+        account->collected = collected;
+        account->remaining = remaining;
+        mTotal += change;
+        rebalance(account.get(), change > 0, &resumes);
+    }
+    tell(resumes);
+}
+
 bool LanBudget::mayAnswer(const AccountPtr &account)
 {
+    if (!account)
+        return true;
     QMutexLocker locker(&mLock);
     if (!account->open || answerable(account.get()))
         return true;
@@ -196,13 +219,19 @@ void LanBudget::forget(Account *account)
         account->heldBack = false;
         --mHeldBack;
     }
+    if (mFinishing == account)
+        mFinishing = nullptr;
 }
 
 qint64 LanBudget::readAllowance(const Account *account) const
 {
-    if (account->heldBack || account->unsent >= mLimits.replyMarkBytes)
+    if (account->unsent >= mLimits.replyMarkBytes)
         return 0;
-    return mLimits.inputMarkBytes - account->input;
+    if (!account->heldBack)
+        return mLimits.inputMarkBytes - account->input();
+    if (account == mFinishing)
+        return account->remaining - account->waiting;
+    return 0;
 }
 
 bool LanBudget::answerable(const Account *account) const
@@ -213,14 +242,23 @@ bool LanBudget::answerable(const Account *account) const
     return !account->heldBack || account->output() < mLimits.floorBytes;
 }
 
+void LanBudget::release(Account *account, QList<Resume> *resumes)
+{
+    account->heldBack = false;
+    --mHeldBack;
+    if (mFinishing == account)
+        mFinishing = nullptr;
+    noteResume(account, resumes);
+}
+
 void LanBudget::rebalance(Account *changed, bool grew, QList<Resume> *resumes)
 {
     if (grew && mTotal > mLimits.totalBytes) {
-        // The budget is spent: the client that holds the most, of those
-        // still going on, waits.
+        // The budget is spent: the client that holds the most, of those with
+        // enough in flight and still going on, waits.
         Account *most = nullptr;
         for (const AccountPtr &account : qAsConst(mAccounts)) {
-            if (account->heldBack || account->held() < mLimits.floorBytes)
+            if (account->heldBack || account->inFlight() < mLimits.floorBytes)
                 continue;
             if (most == nullptr || account->held() > most->held())
                 most = account.get();
@@ -230,22 +268,33 @@ void LanBudget::rebalance(Account *changed, bool grew, QList<Resume> *resumes)
             ++mHeldBack;
         }
     }
+    if (changed != nullptr && changed->heldBack && changed->inFlight() < mLimits.floorBytes)
+        release(changed, resumes);
     if (mHeldBack > 0 && mTotal <= mLimits.totalBytes - mLimits.totalBytes / 4) {
         for (const AccountPtr &account : qAsConst(mAccounts)) {
-            if (account->heldBack) {
-                account->heldBack = false;
-                noteResume(account.get(), resumes);
-            }
+            if (account->heldBack)
+                release(account.get(), resumes);
         }
-        mHeldBack = 0;
     }
-    if (changed != nullptr) {
-        if (changed->heldBack && changed->held() < mLimits.floorBytes) {
-            changed->heldBack = false;
-            --mHeldBack;
+    if (mHeldBack == 0) {
+        mFinishing = nullptr;
+    } else if (mFinishing == nullptr || mFinishing->collected == 0) {
+        // Frames held back halfway hold their bytes until they complete: one
+        // of them at a time, the furthest on, may complete. One whose
+        // replies wait unread could not be parsed.
+        Account *furthest = nullptr;
+        for (const AccountPtr &account : qAsConst(mAccounts)) {
+            if (!account->heldBack || account->collected == 0 || !answerable(account.get()))
+                continue;
+            if (furthest == nullptr || account->collected > furthest->collected)
+                furthest = account.get();
         }
+        mFinishing = furthest;
+        if (furthest != nullptr)
+            noteResume(furthest, resumes);
+    }
+    if (changed != nullptr)
         noteResume(changed, resumes);
-    }
 }
 
 void LanBudget::noteResume(Account *account, QList<Resume> *resumes) const

@@ -10,13 +10,19 @@
 // Each client keeps to bounds of its own first: it is read only while less
 // than the largest frame of its input waits in the panel, and neither read
 // nor answered while its unsent frames reach the reply mark; the kernel holds
-// the rest of what it sends, which holds the client back. Beyond that the
-// service keeps one budget for all: once the clients together hold more than
-// it, the client that holds the most is no longer read, nor answered while
-// its own frames wait unsent, until it falls back below the floor or the
-// total falls back to three quarters of the budget. A client that holds less
-// than the floor is never held back, so a phone's short requests are read and
-// answered however much the others hold.
+// the rest of what it sends, which holds the client back.
+//
+// Beyond that the service keeps one budget for all. Once the clients
+// together hold more than it, the client that holds the most is no longer
+// read, nor answered while its own frames wait unsent, until what it holds
+// in flight (input and frames, not what its session keeps) falls back below
+// the floor, or the total to three quarters of the budget; the next growth
+// holds back the next client that holds the most, and so on. A client with
+// less than the floor in flight is never held back, so a phone's short
+// requests are read and answered however much the others hold. Of the
+// clients held back in the middle of a frame, the one that has collected the
+// most may read the rest of that frame, and only that: frames complete one
+// after another, and what they hold is let go.
 //
 // Threads: every operation takes the budget's lock. The transfer threads read
 // and write, the session workers parse and answer, the GUI thread queues
@@ -42,7 +48,7 @@ public:
     {
         // Everything every client holds, together.
         qint64 totalBytes = 4 * 1024 * 1024;
-        // A client holding less than this is never held back by the total.
+        // A client with less than this in flight is never held back.
         qint64 floorBytes = 64 * 1024;
         // A client's input that waits in the panel: the largest frame,
         // header and all, so that such a frame always fits.
@@ -53,7 +59,6 @@ public:
     };
 
     enum class Held {
-        Input,  // read, not yet parsed or still in the frame being collected
         Unsent, // handed to the transfer thread, not yet taken by the kernel
         Queued, // frames waiting in the worker's queue (pushes, file blocks)
         Kept,   // what the session keeps between frames
@@ -84,9 +89,14 @@ public:
 
     void add(const AccountPtr &account, Held what, qint64 bytes);
     void setKept(const AccountPtr &account, qint64 bytes);
-    // How much of the available input may be read now; it counts as held at
-    // once. When nothing may, the client's owner reads it again later.
+    // How much of the available input may be read now; it counts as input
+    // waiting to be parsed at once. When not all of it may, the client's
+    // owner reads it again once it may.
     qint64 takeInput(const AccountPtr &account, qint64 available);
+    // The worker parsed: consumed bytes left the input waiting, the frame
+    // under way has collected bytes, and remaining bytes of it are still to
+    // come. A frame complete counts as collected no more.
+    void parsed(const AccountPtr &account, qint64 consumed, qint64 collected, qint64 remaining);
     // Whether the client's next frame may be handled now; when not, its
     // worker is woken once it may.
     bool mayAnswer(const AccountPtr &account);
@@ -106,6 +116,7 @@ private:
     // Under the lock: holds back or lets go after a change of the account,
     // and notes whom to tell.
     void rebalance(Account *changed, bool grew, QList<Resume> *resumes);
+    void release(Account *account, QList<Resume> *resumes);
     void noteResume(Account *account, QList<Resume> *resumes) const;
     // Takes a closed account out of the total.
     void forget(Account *account);
@@ -118,6 +129,8 @@ private:
     QHash<QObject *, AccountPtr> mAccounts;
     qint64 mTotal = 0;
     int mHeldBack = 0; // accounts held back now
+    // Of those held back, the one that may finish its frame under way.
+    Account *mFinishing = nullptr;
     bool mShutdown = false;
 };
 

@@ -315,9 +315,55 @@ void netTransThread::readClient(QTcpSocket *socket)
     // announces, so the bytes may be empty.
     const qint64 available = socket->bytesAvailable();
     const qint64 take = mBudget->takeInput(account, available);
+    const bool waiting = take < available;
+    {
+        QMutexLocker locker(&mClientLock);
+        const auto it = mClients.find(socket);
+        if (it != mClients.end())
+            it->waiting = waiting;
+    }
+    if (waiting) {
+        if (mWaitingTimer == nullptr) {
+            mWaitingTimer = new QTimer(this);
+            mWaitingTimer->setSingleShot(true);
+            connect(mWaitingTimer, &QTimer::timeout, this, &netTransThread::closeClientsThatLeft);
+        }
+        if (!mWaitingTimer->isActive())
+            mWaitingTimer->start(kWaitingCheckMs);
+    }
     if (available > 0 && take == 0)
         return;
     emit evt_AddSendData(socket, socket->read(take));
+}
+
+void netTransThread::closeClientsThatLeft()
+{
+    // A client that closed or reset its end is gone; what it sent and the
+    // panel did not take goes with it.
+    bool waiting = false;
+    QList<QTcpSocket *> left;
+    {
+        QMutexLocker locker(&mClientLock);
+        for (auto it = mClients.begin(); it != mClients.end(); ++it) {
+            if (!it->waiting)
+                continue;
+            tcp_info info{};
+            socklen_t length = sizeof info;
+            if (getsockopt(int(it->descriptor), IPPROTO_TCP, TCP_INFO, &info, &length) == 0
+                && info.tcpi_state != TCP_ESTABLISHED)
+                left << static_cast<QTcpSocket *>(it.key());
+            else
+                waiting = true;
+        }
+    }
+    for (QTcpSocket *socket : qAsConst(left)) {
+        if (!detach(socket))
+            continue;
+        qDebug().noquote() << QStringLiteral("(%1)..Closed.").arg(clientNumber(socket));
+        abortClient(socket);
+    }
+    if (waiting)
+        mWaitingTimer->start(kWaitingCheckMs);
 }
 
 void netTransThread::Senddata(QObject *client, const QByteArray &data)

@@ -59,6 +59,10 @@ public:
     static constexpr qint64 kDefaultMaxUnsentBytes = 8 * 1024 * 1024;
     // A client that has been idle this long is closed.
     static constexpr int kDefaultIdleTimeoutMs = 60 * 1000;
+    // How often a client whose input waits unread is looked at: the socket
+    // reads nothing while its buffer is full, so it does not see the client
+    // leave.
+    static constexpr int kWaitingCheckMs = 1000;
     // Received bytes a client socket holds before the kernel holds the rest.
     static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
@@ -143,6 +147,7 @@ protected slots:
     void displayError(QAbstractSocket::SocketError socketError);
     void some_data_sended(qlonglong written);
     void closeIdleClients();
+    void closeClientsThatLeft();
 
 private:
     // The sending socket when it is a client of this object, else null.
@@ -168,6 +173,7 @@ private:
         qint64 lastActiveMs = 0;
         bool framed = false; // completed a frame
         LanBudget::AccountPtr account;
+        bool waiting = false; // its input waits unread
         // Bytes on their way to the client at the last idle check.
         qint64 lastPending = 0;
     };
@@ -186,6 +192,7 @@ private:
     std::atomic<qint64> mMaxUnsentBytes{kDefaultMaxUnsentBytes};
     std::atomic<int> mIdleTimeoutMs{kDefaultIdleTimeoutMs};
     QTimer *mIdleTimer = nullptr;
+    QTimer *mWaitingTimer = nullptr;
 
     QMutex mRubbishLock;
     QList<QObject *> mRubbish; // oldest first

@@ -89,6 +89,8 @@ private slots:
     void cleanup();
 
     void clientsOverTheBudgetAreNoLongerReadWhileOthersAreServed();
+    void heldBackClientThatLeavesIsClosed();
+    void largestFramesOfManyClientsAllComplete();
     void pipelinedGetsBehindALongReplyAreAllAnswered();
     void unchangedKeptListIsAnsweredWithTheSameBytes();
     void serviceThreadsRunBelowTheGuiThread();
@@ -96,6 +98,15 @@ private slots:
 private:
     // A get from a client of its own, answered.
     bool probeAnswered();
+    // Clients of four addresses that never read, each with a list of 1,024
+    // long ids asked for again and again with 42-byte gets, far more than
+    // the budget in all; each sends what the kernel takes.
+    void startAttackers(int count, std::vector<std::unique_ptr<LanClient>> *clients,
+                        std::vector<qint64> *sent);
+    // Sends each attacker more of its requests; what the panel has read of
+    // them in all.
+    qint64 pushAttackers(const std::vector<std::unique_ptr<LanClient>> &clients,
+                         std::vector<qint64> *sent);
 
     TempWorkDir mDir;
     BusPeer mPeer;
@@ -143,35 +154,46 @@ bool LanBudgetTest::probeAnswered()
     return reply.has_value() && reply->command == 0x0301;
 }
 
+void LanBudgetTest::startAttackers(int count, std::vector<std::unique_ptr<LanClient>> *clients,
+                                   std::vector<qint64> *sent)
+{
+    for (int i = 0; i < count; ++i) {
+        clients->push_back(std::make_unique<LanClient>(mLan->port(), 4096, 2 + i % 4));
+        QVERIFY(clients->back()->isConnected());
+        sent->push_back(0);
+    }
+}
+
+qint64 LanBudgetTest::pushAttackers(const std::vector<std::unique_ptr<LanClient>> &clients,
+                                    std::vector<qint64> *sent)
+{
+    // Each alone stays within its own bounds: a list, then more than the
+    // largest frame's worth of gets of it.
+    static const QByteArray asked =
+        LanClient::jsonFrame(0x0301, getRequest(LanClient::longIds(1024, 100)))
+        + keptListGet(0x0301).repeated(1200 * 1024 / 42);
+    qint64 read = 0;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        const qint64 n = clients[i]->sendWhatFits(asked, sent->at(i));
+        if (n > 0)
+            (*sent)[i] += n;
+        // What the panel has read: what the client wrote, less what the
+        // kernel still holds on either side.
+        const int panelFd = LanClient::panelSideOf(mLan->port(), clients[i]->localPort());
+        int waiting = 0;
+        if (panelFd >= 0)
+            ioctl(panelFd, FIONREAD, &waiting);
+        read += sent->at(i) - waiting - clients[i]->unsentBytes();
+    }
+    return read;
+}
+
 void LanBudgetTest::clientsOverTheBudgetAreNoLongerReadWhileOthersAreServed()
 {
-    // Twelve clients of four addresses never read. Each asks for a list of
-    // 1,024 long ids, then sends more than the largest frame's worth of
-    // 42-byte gets of that list: each alone stays within its own bounds, all
-    // of them together are well over the service's budget.
-    const QByteArray list = LanClient::jsonFrame(0x0301, getRequest(LanClient::longIds(1024, 100)));
-    const QByteArray asked = list + keptListGet(0x0301).repeated(1200 * 1024 / 42);
     const int attackers = 12;
     std::vector<std::unique_ptr<LanClient>> clients;
     std::vector<qint64> sent;
-    for (int i = 0; i < attackers; ++i) {
-        clients.push_back(std::make_unique<LanClient>(mLan->port(), 4096, 2 + i % 4));
-        QVERIFY(clients.back()->isConnected());
-        sent.push_back(0);
-    }
-    // What the panel has read of the attackers' bytes: what they wrote, less
-    // what the kernel still holds on either side.
-    const auto readByPanel = [&]() {
-        qint64 read = 0;
-        for (int i = 0; i < attackers; ++i) {
-            const int panelFd = LanClient::panelSideOf(mLan->port(), clients[i]->localPort());
-            int waiting = 0;
-            if (panelFd >= 0)
-                ioctl(panelFd, FIONREAD, &waiting);
-            read += sent[i] - waiting - clients[i]->unsentBytes();
-        }
-        return read;
-    };
+    startAttackers(attackers, &clients, &sent);
 
     // The others are served meanwhile, and once the panel reads no more of
     // the attackers, it stays so.
@@ -179,14 +201,9 @@ void LanBudgetTest::clientsOverTheBudgetAreNoLongerReadWhileOthersAreServed()
     qint64 last = -1;
     int unchanged = 0;
     while (unchanged < 3 && !deadline.hasExpired()) {
-        for (int i = 0; i < attackers; ++i) {
-            const qint64 n = clients[i]->sendWhatFits(asked, sent[i]);
-            QVERIFY(n >= 0);
-            sent[i] += n;
-        }
+        const qint64 now = pushAttackers(clients, &sent);
         QVERIFY(probeAnswered());
         QTest::qWait(100);
-        const qint64 now = readByPanel();
         unchanged = now == last ? unchanged + 1 : 0;
         last = now;
     }
@@ -204,6 +221,84 @@ void LanBudgetTest::clientsOverTheBudgetAreNoLongerReadWhileOthersAreServed()
              qPrintable(QString("%1 of %2 bytes read").arg(last).arg(sentInAll)));
     QVERIFY(!mLog->containsText("closed."));
     QVERIFY(probeAnswered());
+}
+
+void LanBudgetTest::heldBackClientThatLeavesIsClosed()
+{
+    // Twelve clients of four addresses each send a frame of the largest
+    // length but its last bytes, and nothing more: far over the budget in
+    // all, and nothing the panel sends them that could notice them leave.
+    const QByteArray unfinished = LanClient::frame(0x0301, 1, QByteArray(0x100000 - 2, 'p')).chopped(10);
+    std::vector<std::unique_ptr<LanClient>> clients;
+    std::vector<qint64> sent;
+    for (int i = 0; i < 12; ++i) {
+        clients.push_back(std::make_unique<LanClient>(mLan->port(), 0, 2 + i % 4));
+        sent.push_back(0);
+    }
+    QDeadlineTimer deadline(scaledWait(60000));
+    int unsent = -1;
+    while (unsent != 0 && !deadline.hasExpired()) {
+        unsent = 0;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            const qint64 n = clients[i]->sendWhatFits(unfinished, sent[i]);
+            QVERIFY(n >= 0);
+            sent[i] += n;
+            unsent += sent[i] < unfinished.size() ? 1 : 0;
+        }
+        QTest::qWait(20);
+    }
+    QCOMPARE(unsent, 0);
+    QVERIFY(probeAnswered());
+    // Every one of them leaves: the panel, which reads some of them no more,
+    // still sees each go and frees its place, long before the idle time.
+    const auto connected = [this]() {
+        int count = 0;
+        for (netTransThread *trans : mLan->engine()->transObjects())
+            count += trans->CurrentClients();
+        return count;
+    };
+    QTRY_COMPARE(connected(), int(clients.size()));
+    for (auto &client : clients)
+        client->resetAbruptly();
+    QTRY_COMPARE_WITH_TIMEOUT(connected(), 0, scaledWait(10000));
+    QVERIFY(probeAnswered());
+}
+
+void LanBudgetTest::largestFramesOfManyClientsAllComplete()
+{
+    // Eight clients of four addresses each send two frames of the largest
+    // length at once, each a get padded to it: far over the budget in all,
+    // and each frame half-read holds its bytes until it completes.
+    const QByteArray head = R"({"ctrl":"get","object":"items","pad":")";
+    const QByteArray tail = R"(","value":["0x0101"]})";
+    const QByteArray body = head + QByteArray(0x100000 - 2 - head.size() - tail.size(), 'p') + tail;
+    const QByteArray frames = LanClient::frame(0x0301, 1, body).repeated(2);
+    std::vector<std::unique_ptr<LanClient>> clients;
+    std::vector<qint64> sent;
+    std::vector<int> answered;
+    for (int i = 0; i < 8; ++i) {
+        clients.push_back(std::make_unique<LanClient>(mLan->port(), 0, 2 + i % 4));
+        sent.push_back(0);
+        answered.push_back(0);
+    }
+    QDeadlineTimer deadline(scaledWait(120000));
+    int done = 0;
+    while (done < int(clients.size()) && !deadline.hasExpired()) {
+        done = 0;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            const qint64 n = clients[i]->sendWhatFits(frames, sent[i]);
+            QVERIFY(n >= 0);
+            sent[i] += n;
+            if (const auto reply = clients[i]->readFrame(5)) {
+                QCOMPARE(reply->command, 0x0301);
+                ++answered[i];
+            }
+            done += answered[i] == 2 ? 1 : 0;
+        }
+    }
+    for (size_t i = 0; i < clients.size(); ++i)
+        QVERIFY2(answered[i] == 2, qPrintable(QString("client %1: %2 of 2").arg(i).arg(answered[i])));
+    QVERIFY(!mLog->containsText("closed."));
 }
 
 void LanBudgetTest::pipelinedGetsBehindALongReplyAreAllAnswered()
