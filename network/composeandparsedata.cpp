@@ -14,11 +14,13 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QTextCodec>
 #include <QThread>
 
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -63,6 +65,8 @@ qint64 jsonTextBytes(const QString &text)
     return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).size()
         - quotesAndBrackets;
 }
+
+const int kMibUtf8 = 106;
 
 // About the memory a kept id list takes: an element each, and its text in
 // UTF-16 at most.
@@ -125,23 +129,54 @@ bool maskMeetingCode(QJsonValue &value)
     return masked;
 }
 
+// The length in characters of the text that QString::fromUtf8 makes of the
+// bytes, decoded a piece at a time: a body may be a megabyte long, and only
+// its head and its length reach the log.
+int textLength(const QByteArray &utf8)
+{
+    const int piece = 64 * 1024;
+    const std::unique_ptr<QTextDecoder> decoder(QTextCodec::codecForMib(kMibUtf8)->makeDecoder());
+    int length = 0;
+    for (int at = 0; at < utf8.size(); at += piece)
+        length += decoder->toUnicode(utf8.constData() + at, qMin(piece, utf8.size() - at)).size();
+    return length;
+}
+
+// The bytes as logText shows their text, decoding only the head that shows;
+// mask, when given, changes that head before it is cut.
+QString logHead(const QByteArray &utf8, const std::function<QString(QString)> &mask = {})
+{
+    // A character takes at most 4 UTF-8 bytes.
+    const int head = 4 * (kLogTextChars + 1);
+    QString shown = QString::fromUtf8(utf8.left(head));
+    if (mask)
+        shown = mask(shown);
+    if (utf8.size() <= head)
+        return logText(shown);
+    return logtext_detail::cut(shown, textLength(utf8), "chars");
+}
+
 // The JSON text as the log shows it: as received, unless it carries a
 // meeting code; then compact with the code masked. Text that is no JSON has
 // anything that looks like a code masked.
-QString loggableJson(const QByteArray &text, const QJsonDocument &document)
+QString loggedJson(const QByteArray &text, const QJsonDocument &document)
 {
     if (document.isNull()) {
-        const QRegularExpression code(
-            QStringLiteral(R"(("code"\s*:\s*)("(?:[^"\\]|\\.)*"?|[^,}\]\s]*))"));
-        return QString::fromUtf8(text).replace(code, QStringLiteral("\\1\"***\""));
+        return logHead(text, [](QString shown) {
+            // A code cut off at the end of the head is masked as far as it
+            // shows.
+            const QRegularExpression code(
+                QStringLiteral(R"(("code"\s*:\s*)("(?:[^"\\]|\\.)*"?|[^,}\]\s]*))"));
+            return shown.replace(code, QStringLiteral("\\1\"***\""));
+        });
     }
     QJsonValue root = document.isArray() ? QJsonValue(document.array())
                                          : QJsonValue(document.object());
     if (!maskMeetingCode(root))
-        return QString::fromUtf8(text);
+        return logHead(text);
     const QJsonDocument masked =
         root.isArray() ? QJsonDocument(root.toArray()) : QJsonDocument(root.toObject());
-    return QString::fromUtf8(masked.toJson(QJsonDocument::Compact));
+    return logHead(masked.toJson(QJsonDocument::Compact));
 }
 
 QByteArray toByteArray(const std::string &s)
@@ -270,7 +305,7 @@ void ComposeAndParseData::doParseJsonData(const QByteArray &data)
     const QJsonDocument document = verdict == JsonGuard::Verdict::Accepted
             ? QJsonDocument::fromJson(text)
             : QJsonDocument();
-    qDebug().noquote() << QStringLiteral("parse jsonData : ") + logText(loggableJson(text, document));
+    qDebug().noquote() << QStringLiteral("parse jsonData : ") + loggedJson(text, document);
 
     if (verdict == JsonGuard::Verdict::TooManyValues) {
         // More than any request holds: only an id list past its bound could
@@ -746,11 +781,14 @@ void ComposeAndParseData::doReplyTCPRequest()
 {
     beginMessage();
     // The decoders get the payload alone: the 00 and XOR bytes are no part
-    // of the JSON text or of the IotPayload.
+    // of the JSON text or of the IotPayload. They read it in place, a
+    // megabyte perhaps, while the payload stays as it is.
+    const QByteArray body = QByteArray::fromRawData(
+        m_framePayload.constData(), qMax(0, m_framePayload.size() - kFrameTrailerSize));
     if (m_frameType == kTypeJson) {
-        doParseJsonData(frameBody());
+        doParseJsonData(body);
     } else if (m_frameType == kTypeIotPayload) {
-        doParseProtobufData(frameBody());
+        doParseProtobufData(body);
         if (!m_bodyRefused && m_frameCommand == kCmdPutItem && m_ctrl == QLatin1String(kCtrlPut))
             switchItemOnGuiThread(m_object, m_status == QLatin1String(kStatusOn) ? 1 : 0);
     }
@@ -902,6 +940,11 @@ QByteArray ComposeAndParseData::listReply(int command)
     reply->states = std::move(states);
     reply->pageItems = std::move(pageItems);
     reply->frame = doCreateData(command, kTypeIotPayload, m_replyPayload);
+    if (!m_replyKept) {
+        // Built anew each time, the reply takes no room between frames.
+        m_listReply.reset();
+        return reply->frame;
+    }
     m_listReply = std::move(reply);
     return m_listReply->frame;
 }

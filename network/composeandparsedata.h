@@ -248,6 +248,9 @@ public:
     // the state of every item in it and of every page item stay the same, the
     // next get is answered with the same bytes without building them again.
     QByteArray doCreateItemsReply(int command);
+    // Whether the reply to a get may be kept for the next (true unless the
+    // owner says there is no room for it).
+    void setReplyKept(bool kept) { m_replyKept = kept; }
     // The frame (that command, type 3) that pushes an item's state to a
     // client: "reported" with "on" for state 1, else "off".
     QByteArray doCreateReportedData(int command, const QString &itemId, int state);
@@ -310,6 +313,7 @@ private:
     bool m_bodyRefused = false;
     bool m_listRefused = false;
     bool m_blockNumWhole = true;
+    bool m_replyKept = true;
     // About the bytes of m_valueList as the parser set it last.
     qint64 m_valueListBytes = 0;
 

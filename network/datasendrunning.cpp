@@ -515,6 +515,9 @@ void DataSendRunning::handleFrame(const SessionPtr &session)
 {
     ComposeAndParseData *parser = session->ParseData;
     emit evt_ClientActive(session->client);
+    const LanBudget::LargeFrame decoding(mBudget.get(), parser->collectedBytes());
+    // A reply kept for the next get takes room of the budget.
+    parser->setReplyKept(!mBudget->spent());
     parser->doReplyTCPRequest();
     // A put waits for the GUI thread; a client that has gone meanwhile gets
     // no reply built.

@@ -55,6 +55,20 @@ LanBudget::LanBudget(const Limits &limits)
 
 LanBudget::~LanBudget() = default;
 
+LanBudget::LargeFrame::LargeFrame(LanBudget *budget, qint64 bytes)
+{
+    if (bytes < budget->mLimits.floorBytes)
+        return;
+    mSlot = &budget->mLargeFrameSlot;
+    mSlot->acquire();
+}
+
+LanBudget::LargeFrame::~LargeFrame()
+{
+    if (mSlot != nullptr)
+        mSlot->release();
+}
+
 LanBudget::AccountPtr LanBudget::open(QObject *client, netTransThread *owner)
 {
     auto account = std::make_shared<Account>(client, owner);
@@ -191,6 +205,12 @@ qint64 LanBudget::total() const
 {
     QMutexLocker locker(&mLock);
     return mTotal;
+}
+
+bool LanBudget::spent() const
+{
+    QMutexLocker locker(&mLock);
+    return mTotal > mLimits.totalBytes;
 }
 
 qint64 LanBudget::heldBy(const AccountPtr &account) const

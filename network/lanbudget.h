@@ -22,7 +22,9 @@
 // requests are read and answered however much the others hold. Of the
 // clients held back in the middle of a frame, the one that has collected the
 // most may read the rest of that frame, and only that: frames complete one
-// after another, and what they hold is let go.
+// after another, and what they hold is let go. Decoding a frame takes a few
+// times its size for a moment, so frames over the floor are decoded one at a
+// time over all workers (LargeFrame).
 //
 // Threads: every operation takes the budget's lock. The transfer threads read
 // and write, the session workers parse and answer, the GUI thread queues
@@ -35,6 +37,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QSemaphore>
 
 #include <functional>
 #include <memory>
@@ -66,6 +69,20 @@ public:
 
     class Account;
     using AccountPtr = std::shared_ptr<Account>;
+
+    // Held while a frame is decoded and answered: one over the floor waits
+    // until no other such frame is.
+    class LargeFrame
+    {
+    public:
+        LargeFrame(LanBudget *budget, qint64 bytes);
+        ~LargeFrame();
+        LargeFrame(const LargeFrame &) = delete;
+        LargeFrame &operator=(const LargeFrame &) = delete;
+
+    private:
+        QSemaphore *mSlot = nullptr;
+    };
 
     LanBudget();
     explicit LanBudget(const Limits &limits);
@@ -102,6 +119,8 @@ public:
     bool mayAnswer(const AccountPtr &account);
 
     qint64 total() const;
+    // Whether the clients together hold more than the budget.
+    bool spent() const;
     // What the client holds, and whether the total holds it back.
     qint64 heldBy(const AccountPtr &account) const;
     bool isHeldBack(const AccountPtr &account) const;
@@ -125,6 +144,7 @@ private:
     void tell(const QList<Resume> &resumes);
 
     const Limits mLimits;
+    QSemaphore mLargeFrameSlot{1};
     mutable QMutex mLock;
     QHash<QObject *, AccountPtr> mAccounts;
     qint64 mTotal = 0;

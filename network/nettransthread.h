@@ -62,7 +62,7 @@ public:
     // How often a client whose input waits unread is looked at: the socket
     // reads nothing while its buffer is full, so it does not see the client
     // leave.
-    static constexpr int kWaitingCheckMs = 1000;
+    static constexpr int kWaitingCheckMs = 250;
     // Received bytes a client socket holds before the kernel holds the rest.
     static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
