@@ -2,7 +2,9 @@
 """The attacks of bench/soak.sh against the running panel program.
 
 Run by bench/soak.sh inside the namespaces it makes; not on its own:
-    soak.py BUILD [attack ...]
+    soak.py BUILD [--fresh] [attack ...]
+With --fresh the panel is started anew before each attack, so that each
+memory figure is from a fresh start and no attack hides another's peak.
 Every request loop is bounded in count and time, and every peer is on this
 namespace's loopback. Attackers connect from 127.0.1.x, the app and the
 download of the eviction attack from 127.0.2.x, and a normal user's probe
@@ -338,12 +340,15 @@ def kept_fields(rig, sessions=32):
             f"{counts['answered']}/{sessions} sessions answered a get 5 s later")
 
 
-def kept_list(rig, reading, duration=30.0):
-    """5 connections each get 1,024 ids as long as the reply budget allows,
-    then ask for the kept list again with 42-byte gets for 30 s: reading the
-    answers, or never reading (each sends 1 MiB of them)."""
+def kept_list(rig, reading, duration=30.0, clients=5):
+    """Connections (5, one an address, or more, eight an address) each get
+    1,024 ids as long as the reply budget allows, then ask for the kept list
+    again with 42-byte gets for 30 s: reading the answers, or never reading
+    (each sends 1 MiB of them)."""
     ids = ["%04d" % i + "k" * (KEPT_ID_LENGTH - 4) for i in range(1024)]
-    socks = [connect(attacker(i * 8), rcvbuf=0 if reading else 4096, timeout=30) for i in range(5)]
+    spread = 8 if clients <= 5 else 1
+    socks = [connect(attacker(i * spread), rcvbuf=0 if reading else 4096, timeout=30)
+             for i in range(clients)]
     counts = Counts()
     stop = time.monotonic() + duration
 
@@ -381,7 +386,7 @@ def kept_list(rig, reading, duration=30.0):
     used = cpu_seconds(rig.panel) - cpu
     replies = sum(received_bytes(s) for s in socks)
     rig.after.append(lambda: close_all(socks))
-    figures = f"{counts['lists']}/5 lists answered; {counts['asked']} gets of the kept list sent"
+    figures = f"{counts['lists']}/{clients} lists answered; {counts['asked']} gets of the kept list sent"
     if reading:
         figures += f", {counts['replies']} answered"
     figures += f"; replies {replies / 1e6:.1f} MB"
@@ -610,6 +615,8 @@ ATTACKS = [
     ("resend-8", "resend flood, 8 clients of 1 address", lambda rig: resend_flood(rig, 8, 1)),
     ("kept-fields", "kept texts, 32 sessions x 10 x 1 MiB", kept_fields),
     ("kept-list-unread", "kept list, 5 clients not reading (30 s)", lambda rig: kept_list(rig, False)),
+    ("kept-list-unread-32", "kept list, 32 clients not reading (30 s)",
+     lambda rig: kept_list(rig, False, clients=32)),
     ("kept-list-read", "kept list, 5 clients reading (30 s)", lambda rig: kept_list(rig, True)),
     ("eviction", "eviction churn, 31 busy + 10/s new (30 s)", eviction),
     ("mqtt-flood", "MQTT flood, 64 KiB pages flat out (10 s)", lambda rig: mqtt_flood(rig, 0, 10, 0.25)),
@@ -619,15 +626,8 @@ ATTACKS = [
 ]
 
 
-def main():
-    names = [name for name, _, _ in ATTACKS]
-    chosen = sys.argv[2:] or names
-    for name in chosen:
-        if name not in names:
-            sys.exit(f"no attack {name}; the attacks: {' '.join(names)}")
-    make_certificates()
-    rest_port = start_cloud()
-    broker_port, broker = start_broker()
+def bring_up(broker_port, rest_port):
+    """The panel and its relay board, started and logged in; the panel."""
     pty = start_board(BUILD)
     panel = start_panel(BUILD, pty, broker_port, rest_port)
     deadline = time.monotonic() + 120
@@ -637,6 +637,20 @@ def main():
             sys.exit(f"the panel did not come up; its log: {WORK}/panel.log")
         time.sleep(0.5)
     time.sleep(3)
+    return panel
+
+
+def main():
+    names = [name for name, _, _ in ATTACKS]
+    fresh = "--fresh" in sys.argv[2:]
+    chosen = [name for name in sys.argv[2:] if name != "--fresh"] or names
+    for name in chosen:
+        if name not in names:
+            sys.exit(f"no attack {name}; the attacks: {' '.join(names)}")
+    make_certificates()
+    rest_port = start_cloud()
+    broker_port, broker = start_broker()
+    panel = bring_up(broker_port, rest_port)
     watchdog = Watchdog(panel, RSS_LIMIT_MB)
     rig = Rig(panel, broker_port, broker)
 
@@ -652,8 +666,13 @@ def main():
     print(f"{'attack':44} {'RSS before':>10} {'peak':>7} {'end':>7} {'left':>7} {'log growth':>11} "
           f"{'CPU':>7} {'took':>6}  normal request waits", flush=True)
     table = {name: (title, attack) for name, title, attack in ATTACKS}
-    for name in chosen:
+    for number, name in enumerate(chosen):
         title, attack = table[name]
+        if fresh and number > 0:
+            stop_all(keep_world=True)
+            panel = bring_up(broker_port, rest_port)
+            watchdog = Watchdog(panel, RSS_LIMIT_MB)
+            rig = Rig(panel, broker_port, broker)
         _, before = memory(panel)
         reset_peak(panel)
         log_before = log_size()

@@ -23,8 +23,10 @@
 # its answer, then the attack's own figures. The whole soak takes about
 # 6 minutes.
 #
-#     ./bench/soak.sh [build folder] [attack ...]
-#         (default: build, every attack; needs root)
+#     ./bench/soak.sh [build folder] [--fresh] [attack ...]
+#         (default: build, every attack; needs root; --fresh starts the
+#         program anew before each attack, so that each memory figure is from
+#         a fresh start)
 #
 # Needs the program, the demo and the board simulator built:
 #     cmake --build build --target kelvara demo kelvara_boardsim

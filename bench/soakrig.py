@@ -26,6 +26,8 @@ LAN_PORT, UDP_PORT, UDP_REPLY_PORT = 8666, 18187, 8687
 MIB = 1024 * 1024
 WORK = tempfile.mkdtemp(prefix="kelvara-soak-")
 processes = []
+# The panels and relay boards among them.
+panels = []
 # Set when the panel failed (or KELVARA_SOAK_KEEP is 1): its folder and log
 # stay for a look.
 keep_work = os.environ.get("KELVARA_SOAK_KEEP") == "1"
@@ -221,8 +223,10 @@ def start_broker():
 
 def start_board(build):
     log = open(os.path.join(WORK, "board.log"), "w+")
-    processes.append(subprocess.Popen([os.path.join(build, "tests/support/kelvara_boardsim")],
-                                      stdout=log, stderr=subprocess.STDOUT))
+    board = subprocess.Popen([os.path.join(build, "tests/support/kelvara_boardsim")],
+                             stdout=log, stderr=subprocess.STDOUT)
+    processes.append(board)
+    panels.append(board)
     for _ in range(100):
         log.seek(0)
         for line in log:
@@ -234,7 +238,7 @@ def start_board(build):
 
 def start_panel(build, pty, broker_port, rest_port):
     run = os.path.join(WORK, "run")
-    os.mkdir(run)
+    os.makedirs(run, exist_ok=True)
     for name in os.listdir(os.path.join(build, "demo/run")):
         shutil.copy(os.path.join(build, "demo/run", name), run)
     with open(os.path.join(run, "cloud.conf"), "w") as f:
@@ -247,7 +251,7 @@ def start_panel(build, pty, broker_port, rest_port):
         f.write("0")
     # The only platform programs the panel finds: a Wi-Fi link that is up.
     programs = os.path.join(WORK, "programs")
-    os.mkdir(programs)
+    os.makedirs(programs, exist_ok=True)
     with open(os.path.join(programs, "wpa_cli"), "w") as f:
         f.write("#!/bin/sh\ncase \"$*\" in\n*status*) printf 'wpa_state=COMPLETED\\n"
                 "ip_address=192.168.1.20\\naddress=a0:b1:c2:d3:e4:f5\\n' ;;\n*) echo OK ;;\nesac\n")
@@ -262,18 +266,23 @@ def start_panel(build, pty, broker_port, rest_port):
     panel = subprocess.Popen([os.path.join(build, "main/kelvara")], cwd=run, env=env,
                              stdout=log, stderr=subprocess.STDOUT)
     processes.append(panel)
+    panels.append(panel)
     return panel
 
 
-def stop_all():
+def stop_all(keep_world=False):
+    """Stops every process started here, or only the panel and its board
+    (keep_world: the cloud and the broker go on, for a fresh panel)."""
     for process in reversed(processes):
+        if keep_world and process not in panels:
+            continue
         if process.poll() is None:
             process.send_signal(signal.SIGTERM)
             try:
                 process.wait(10)
             except subprocess.TimeoutExpired:
                 process.kill()
-    if not keep_work:
+    if not keep_work and not keep_world:
         shutil.rmtree(WORK, ignore_errors=True)
 
 
