@@ -1,7 +1,8 @@
 // The LAN TCP service on loopback: the round trip of a get request (written
 // by the client to its reply read back) with 1 and with 50 clients
-// connected, the download throughput of a 5 MB file, and the peak memory
-// while 10 clients download and never read.
+// connected, the download throughput of a 5 MB file, the peak memory while
+// 10 clients download and never read, and the peak memory while 32 clients
+// that never read ask for a long kept id list again and again.
 //
 // The get and the download are each measured beside a floor that does the
 // same job on the same loopback with the same client: a plain server of two
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -387,6 +389,89 @@ void BM_PeakRssTenClientsNeverReading(benchmark::State &state)
     state.counters["growth_kb"] = double(statusKb("VmHWM:") - before);
 }
 BENCHMARK(BM_PeakRssTenClientsNeverReading)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Resets the peak resident size of the process to its resident size now;
+// the resident size then.
+qint64 resetPeakKb()
+{
+    // What earlier runs freed goes back to the system first.
+    malloc_trim(0);
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    return statusKb("VmRSS:");
+}
+
+void turnFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// 32 clients of four addresses, eight each (the most the panel keeps), that
+// never read: each asks for a list of 1,024 ids of 206 characters (a reply
+// of 282 KB, the longest the reply budget allows) and, when asking again,
+// sends 1 MiB of 42-byte gets of that list. The growth of the peak resident
+// size; what the service held in all at the end.
+struct KeptListRun
+{
+    qint64 growthKb = 0;
+    qint64 heldKb = 0;
+    int listsAnswered = 0;
+};
+
+KeptListRun keptListNotReading(bool askAgain)
+{
+    TcpServerManager::Settings settings = LanService::loopback(folder());
+    LanService service(settings);
+    QStringList ids;
+    for (int i = 0; i < 1024; ++i)
+        ids << QString::number(i).rightJustified(4, '0').leftJustified(206, 'k');
+    const QByteArray list = LanClient::jsonFrame(
+        0x0301, QJsonObject{{"ctrl", "get"}, {"object", "items"}, {"value", QJsonArray::fromStringList(ids)}});
+    const QByteArray again = LanClient::frame(0x0301, 1, R"({"ctrl":"get","object":"items"})");
+    const QByteArray flood = again.repeated(1024 * 1024 / again.size());
+    KeptListRun run;
+    const qint64 before = resetPeakKb();
+    std::vector<std::unique_ptr<LanClient>> clients;
+    for (int i = 0; i < 32; ++i) {
+        clients.push_back(std::make_unique<LanClient>(service.port(), 4096, 2 + i / 8));
+        clients.back()->send(list);
+    }
+    turnFor(1000);
+    std::vector<qint64> sent(clients.size(), 0);
+    for (int round = 0; askAgain && round < 30; ++round) {
+        for (size_t i = 0; i < clients.size(); ++i)
+            sent[i] += qMax<qint64>(0, clients[i]->sendWhatFits(flood, sent[i]));
+        turnFor(100);
+    }
+    turnFor(1000);
+    run.growthKb = statusKb("VmHWM:") - before;
+    run.heldKb = service.engine()->budget()->total() / 1024;
+    for (auto &client : clients)
+        run.listsAnswered += client->readFrame(100).has_value() ? 1 : 0;
+    return run;
+}
+
+void BM_PeakRssKeptListNotReading(benchmark::State &state)
+{
+    KeptListRun floor;
+    KeptListRun attack;
+    for (auto _ : state) {
+        // The floor: the same clients ask for their lists once, which the
+        // panel keeps for them.
+        floor = keptListNotReading(false);
+        attack = keptListNotReading(true);
+    }
+    state.counters["growth_kb"] = double(attack.growthKb);
+    state.counters["floor_kb"] = double(floor.growthKb);
+    state.counters["ratio"] = floor.growthKb > 0 ? double(attack.growthKb) / double(floor.growthKb) : 0;
+    state.counters["held_kb"] = double(attack.heldKb);
+    state.counters["lists"] = attack.listsAnswered;
+}
+BENCHMARK(BM_PeakRssKeptListNotReading)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
