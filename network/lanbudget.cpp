@@ -4,6 +4,10 @@
 
 #include <QMutexLocker>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 class LanBudget::Account
 {
 public:
@@ -65,8 +69,14 @@ LanBudget::LargeFrame::LargeFrame(LanBudget *budget, qint64 bytes)
 
 LanBudget::LargeFrame::~LargeFrame()
 {
-    if (mSlot != nullptr)
-        mSlot->release();
+    if (mSlot == nullptr)
+        return;
+#ifdef __GLIBC__
+    // The frame and its decoding let go of megabytes, freed in the arenas
+    // of several threads: they go back to the system before the next.
+    malloc_trim(0);
+#endif
+    mSlot->release();
 }
 
 LanBudget::AccountPtr LanBudget::open(QObject *client, netTransThread *owner)

@@ -71,7 +71,8 @@ public:
     using AccountPtr = std::shared_ptr<Account>;
 
     // Held while a frame is decoded and answered: one over the floor waits
-    // until no other such frame is.
+    // until no other such frame is, and what it freed goes back to the
+    // system once it has been handled.
     class LargeFrame
     {
     public:
