@@ -268,8 +268,11 @@ bool LanBudget::answerable(const Account *account) const
 {
     if (account->unsent >= mLimits.replyMarkBytes)
         return false;
-    // Held back, it is answered only while it takes what it was sent.
-    return !account->heldBack || account->output() < mLimits.floorBytes;
+    // Held back, or while the budget is spent, it is answered only while it
+    // takes what it was sent.
+    if (account->heldBack || mTotal > mLimits.totalBytes)
+        return account->output() < mLimits.floorBytes;
+    return true;
 }
 
 void LanBudget::release(Account *account, QList<Resume> *resumes)
@@ -323,8 +326,14 @@ void LanBudget::rebalance(Account *changed, bool grew, QList<Resume> *resumes)
         if (furthest != nullptr)
             noteResume(furthest, resumes);
     }
-    if (changed != nullptr)
+    if (mSpent && mTotal <= mLimits.totalBytes) {
+        // Room again: clients whose replies waited may be answered.
+        for (const AccountPtr &account : qAsConst(mAccounts))
+            noteResume(account.get(), resumes);
+    } else if (changed != nullptr) {
         noteResume(changed, resumes);
+    }
+    mSpent = mTotal > mLimits.totalBytes;
 }
 
 void LanBudget::noteResume(Account *account, QList<Resume> *resumes) const

@@ -13,8 +13,9 @@
 // the rest of what it sends, which holds the client back.
 //
 // Beyond that the service keeps one budget for all. Once the clients
-// together hold more than it, the client that holds the most is no longer
-// read, nor answered while its own frames wait unsent, until what it holds
+// together hold more than it, no client is answered while more than the
+// floor of its frames waits unsent, and the client that holds the most is no
+// longer read until what it holds
 // in flight (input and frames, not what its session keeps) falls back below
 // the floor, or the total to three quarters of the budget; the next growth
 // holds back the next client that holds the most, and so on. A client with
@@ -152,6 +153,7 @@ private:
     int mHeldBack = 0; // accounts held back now
     // Of those held back, the one that may finish its frame under way.
     Account *mFinishing = nullptr;
+    bool mSpent = false; // the total was over the budget at the last change
     bool mShutdown = false;
 };
 
