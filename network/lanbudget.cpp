@@ -311,20 +311,29 @@ void LanBudget::rebalance(Account *changed, bool grew, QList<Resume> *resumes)
     }
     if (mHeldBack == 0) {
         mFinishing = nullptr;
-    } else if (mFinishing == nullptr || mFinishing->collected == 0) {
+    } else {
         // Frames held back halfway hold their bytes until they complete: one
-        // of them at a time, the furthest on, may complete. One whose
-        // replies wait unread could not be parsed.
+        // of them at a time, the furthest on, may complete, as long as that
+        // is what spends the budget. One whose replies wait unread could not
+        // be parsed. A budget spent on what stays (kept lists, replies
+        // nobody reads) lets no frame over the floor in.
+        qint64 halfway = 0;
         Account *furthest = nullptr;
         for (const AccountPtr &account : qAsConst(mAccounts)) {
-            if (!account->heldBack || account->collected == 0 || !answerable(account.get()))
+            if (!account->heldBack || account->collected == 0)
                 continue;
-            if (furthest == nullptr || account->collected > furthest->collected)
+            halfway += account->collected;
+            if (answerable(account.get())
+                && (furthest == nullptr || account->collected > furthest->collected))
                 furthest = account.get();
         }
-        mFinishing = furthest;
-        if (furthest != nullptr)
-            noteResume(furthest, resumes);
+        if (mTotal - halfway > mLimits.totalBytes) {
+            mFinishing = nullptr;
+        } else if (mFinishing == nullptr || mFinishing->collected == 0 || !mFinishing->heldBack) {
+            mFinishing = furthest;
+            if (furthest != nullptr)
+                noteResume(furthest, resumes);
+        }
     }
     if (mSpent && mTotal <= mLimits.totalBytes) {
         // Room again: clients whose replies waited may be answered.

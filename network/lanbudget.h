@@ -20,10 +20,10 @@
 // the floor, or the total to three quarters of the budget; the next growth
 // holds back the next client that holds the most, and so on. A client with
 // less than the floor in flight is never held back, so a phone's short
-// requests are read and answered however much the others hold. Of the
-// clients held back in the middle of a frame, the one that has collected the
-// most may read the rest of that frame, and only that: frames complete one
-// after another, and what they hold is let go. Decoding a frame takes a few
+// requests are read and answered however much the others hold. While it is
+// frames held back in the middle that spend the budget, the one of them that
+// has collected the most may read the rest of that frame, and only that:
+// frames complete one after another, and what they hold is let go. Decoding a frame takes a few
 // times its size for a moment, so frames over the floor are decoded one at a
 // time over all workers (LargeFrame).
 //

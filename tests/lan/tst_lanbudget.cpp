@@ -215,9 +215,10 @@ void LanBudgetTest::clientsOverTheBudgetAreNoLongerReadWhileOthersAreServed()
         QVERIFY2(LanClient::panelSideOf(mLan->port(), clients[i]->localPort()) >= 0,
                  qPrintable(QString("attacker %1 closed").arg(i)));
     }
-    // The budget, and what every client's socket reads ahead of it.
+    // The budget, and for each client its list, which the panel has parsed,
+    // and what its socket reads ahead of the budget.
     const qint64 budget = LanBudget::Limits().totalBytes;
-    QVERIFY2(last <= budget + attackers * 128 * 1024,
+    QVERIFY2(last <= budget + attackers * 256 * 1024,
              qPrintable(QString("%1 of %2 bytes read").arg(last).arg(sentInAll)));
     QVERIFY(!mLog->containsText("closed."));
     QVERIFY(probeAnswered());
