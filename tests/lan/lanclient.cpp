@@ -36,6 +36,15 @@ quint16 portOf(const sockaddr_storage &address)
     return 0;
 }
 
+// An IPv4 or IPv6 socket address and port, IPv4 addresses mapped into
+// IPv6 read as IPv4.
+bool sameEnd(const sockaddr_storage &a, const sockaddr_storage &b)
+{
+    const QHostAddress first(reinterpret_cast<const sockaddr *>(&a));
+    const QHostAddress second(reinterpret_cast<const sockaddr *>(&b));
+    return portOf(a) == portOf(b) && first.isEqual(second, QHostAddress::ConvertV4MappedToIPv4);
+}
+
 } // namespace
 
 LanClient::LanClient(quint16 port, int receiveBuffer, int host)
@@ -112,8 +121,12 @@ int LanClient::unsentBytes() const
     return mFd >= 0 && ioctl(mFd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
 }
 
-int LanClient::panelSideOf(quint16 serverPort, quint16 clientPort)
+int LanClient::panelSide(quint16 serverPort) const
 {
+    sockaddr_storage client{};
+    socklen_t clientLength = sizeof client;
+    if (mFd < 0 || getsockname(mFd, reinterpret_cast<sockaddr *>(&client), &clientLength) != 0)
+        return -1;
     DIR *dir = opendir("/proc/self/fd");
     if (dir == nullptr)
         return -1;
@@ -124,10 +137,10 @@ int LanClient::panelSideOf(quint16 serverPort, quint16 clientPort)
         sockaddr_storage peer{};
         socklen_t localLength = sizeof local;
         socklen_t peerLength = sizeof peer;
-        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0
+        if (fd == mFd || getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0
             || getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
             continue;
-        if (portOf(local) == serverPort && portOf(peer) == clientPort)
+        if (portOf(local) == serverPort && sameEnd(peer, client))
             found = fd;
     }
     closedir(dir);

@@ -56,9 +56,10 @@ public:
     int unreadBytes() const;
     int unsentBytes() const;
     int descriptor() const { return mFd; }
-    // The panel's end of the connection whose client end is clientPort,
-    // found among this process's descriptors; -1 when there is none.
-    static int panelSideOf(quint16 serverPort, quint16 clientPort);
+    // The panel's end of this client's connection, found among this
+    // process's descriptors by the client's address and port (clients of
+    // other addresses may have the same port); -1 when there is none.
+    int panelSide(quint16 serverPort) const;
 
     bool send(const QByteArray &bytes);
     // Writes what the kernel takes at once, from the offset on; the bytes

@@ -179,7 +179,7 @@ qint64 LanBudgetTest::pushAttackers(const std::vector<std::unique_ptr<LanClient>
             (*sent)[i] += n;
         // What the panel has read: what the client wrote, less what the
         // kernel still holds on either side.
-        const int panelFd = LanClient::panelSideOf(mLan->port(), clients[i]->localPort());
+        const int panelFd = clients[i]->panelSide(mLan->port());
         int waiting = 0;
         if (panelFd >= 0)
             ioctl(panelFd, FIONREAD, &waiting);
@@ -212,7 +212,7 @@ void LanBudgetTest::clientsOverTheBudgetAreNoLongerReadWhileOthersAreServed()
     for (int i = 0; i < attackers; ++i) {
         sentInAll += sent[i];
         // Held back, never closed.
-        QVERIFY2(LanClient::panelSideOf(mLan->port(), clients[i]->localPort()) >= 0,
+        QVERIFY2(clients[i]->panelSide(mLan->port()) >= 0,
                  qPrintable(QString("attacker %1 closed").arg(i)));
     }
     // The budget, and for each client its list, which the panel has parsed,

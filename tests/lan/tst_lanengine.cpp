@@ -466,7 +466,7 @@ void LanEngineTest::clientSocketsKeepAlive()
     QSignalSpy adopted(mEngine.get(), &netEngine::evt_NewClientConnected);
     LanClient client(mPort);
     QTRY_COMPARE(adopted.count(), 1);
-    const int fd = LanClient::panelSideOf(mPort, client.localPort());
+    const int fd = client.panelSide(mPort);
     QVERIFY(fd >= 0);
     const auto option = [fd](int level, int name) {
         int value = -1;

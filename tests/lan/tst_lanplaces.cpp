@@ -187,7 +187,7 @@ void LanPlacesTest::keepUp(Holder &holder, Hold hold)
 
 bool LanPlacesTest::panelHolds(const LanClient &client) const
 {
-    return client.isConnected() && LanClient::panelSideOf(mLan->port(), client.localPort()) >= 0;
+    return client.isConnected() && client.panelSide(mLan->port()) >= 0;
 }
 
 int LanPlacesTest::heldBy(const std::vector<Holder> &holders) const

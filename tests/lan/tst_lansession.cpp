@@ -122,7 +122,7 @@ Counter countReceivedBytes(netTransThread *trans)
 // The panel's end of the client's connection.
 int panelSide(quint16 port, const LanClient &client)
 {
-    return LanClient::panelSideOf(port, client.localPort());
+    return client.panelSide(port);
 }
 
 // Makes the panel's send buffer for the client small, so that the kernel
@@ -1139,7 +1139,7 @@ void LanSessionTest::clientThatNeverReadsHoldsItsTransferNotTheFile()
     }
     // What the panel holds for the client: every frame it made, less what
     // the kernel holds on either side of the connection.
-    const int panelSide = LanClient::panelSideOf(mLan->port(), slow.localPort());
+    const int panelSide = slow.panelSide(mLan->port());
     QVERIFY(panelSide >= 0);
     int kernelOut = 0;
     int kernelIn = 0;
