@@ -305,9 +305,12 @@ void ComposeAndParseData::doParseJsonData(const QByteArray &data)
     const QJsonDocument document = verdict == JsonGuard::Verdict::Accepted
             ? QJsonDocument::fromJson(text)
             : QJsonDocument();
-    qDebug().noquote() << QStringLiteral("parse jsonData : ") + loggedJson(text, document);
+    const QString parsed = QStringLiteral("parse jsonData : ") + loggedJson(text, document);
+    if (verdict == JsonGuard::Verdict::Accepted && !document.isNull())
+        qDebug().noquote() << parsed;
 
     if (verdict == JsonGuard::Verdict::TooManyValues) {
+        qDebug().noquote() << parsed;
         // More than any request holds: only an id list past its bound could
         // be that long, and that gets no reply.
         qDebug().noquote() << QStringLiteral("request refused: %1 (over %2)")
@@ -316,11 +319,14 @@ void ComposeAndParseData::doParseJsonData(const QByteArray &data)
         m_bodyRefused = true;
         return;
     }
-    if (verdict != JsonGuard::Verdict::Accepted)
-        LogThrottle::line(LogThrottle::RefusedJsonBodies)
-            << QStringLiteral("json body refused: ") + JsonGuard::reason(verdict);
     if (document.isNull()) {
-        qDebug().noquote() << "===> please check the string ";
+        // A body refused or not JSON at all: a flood of short ones would
+        // write more log than it sends, so its lines go as one of a kind.
+        QStringList lines{parsed};
+        if (verdict != JsonGuard::Verdict::Accepted)
+            lines << QStringLiteral("json body refused: ") + JsonGuard::reason(verdict);
+        lines << QStringLiteral("===> please check the string ");
+        LogThrottle::instance().log(LogThrottle::RefusedJsonBodies, lines);
         return;
     }
     if (!requestTextsFit(document))

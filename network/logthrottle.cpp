@@ -1,5 +1,7 @@
 #include "network/logthrottle.h"
 
+#include <limits>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
@@ -49,6 +51,11 @@ const char *LogThrottle::kindName(Kind kind)
 
 void LogThrottle::log(Kind kind, const QString &line, int events)
 {
+    log(kind, QStringList{line}, events);
+}
+
+void LogThrottle::log(Kind kind, const QStringList &lines, int events)
+{
     QMutexLocker locker(&mLock);
     const qint64 now = mClock.elapsed();
     closeEnded(now);
@@ -59,7 +66,8 @@ void LogThrottle::log(Kind kind, const QString &line, int events)
     }
     if (window.written < mLinesPerWindow) {
         ++window.written;
-        qDebug().noquote() << line;
+        for (const QString &line : lines)
+            qDebug().noquote() << line;
         return;
     }
     if (events > 0) {
@@ -78,6 +86,14 @@ void LogThrottle::flush()
         if (window.open && window.left > 0)
             armTimer(window.startMs + mWindowMs);
     }
+}
+
+void LogThrottle::restart()
+{
+    QMutexLocker locker(&mLock);
+    // Every window as if its second were over.
+    closeEnded(std::numeric_limits<qint64>::max() / 2);
+    mDueMs = -1;
 }
 
 void LogThrottle::closeEnded(qint64 nowMs)

@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 class QTimer;
 
@@ -94,8 +95,14 @@ public:
     // Writes the line unless the kind has had its lines in this window; then
     // counts its events.
     void log(Kind kind, const QString &line, int events = 1);
+    // The same for an event told in several lines, written together or not
+    // at all; they count as one line of the kind.
+    void log(Kind kind, const QStringList &lines, int events = 1);
     // Writes the count lines of the windows that are over.
     void flush();
+    // Writes the count of every window that holds one, over or not, and
+    // begins anew: the next line of each kind opens its window.
+    void restart();
 
     // "refused LAN clients" and the like, as the count line names the kind.
     static const char *kindName(Kind kind);

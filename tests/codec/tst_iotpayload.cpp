@@ -8,6 +8,7 @@
 #include "logcapture.h"
 #include "network/composeandparsedata.h"
 #include "network/jsonguard.h"
+#include "network/logthrottle.h"
 #include "testmain.h"
 
 #include <QtTest>
@@ -112,6 +113,8 @@ void IotPayloadTest::initTestCase()
 
 void IotPayloadTest::init()
 {
+    // Refused bodies are logged ten a second: each case begins anew.
+    LogThrottle::instance().restart();
     mLog->clear();
 }
 

@@ -8,6 +8,7 @@
 #include "devices/shareprovider.h"
 #include "lanclient.h"
 #include "network/composeandparsedata.h"
+#include "network/logthrottle.h"
 #include "lanfixture.h"
 #include "logcapture.h"
 #include "network/netengine.h"
@@ -198,6 +199,8 @@ private slots:
     void idleClientLeavesItsWorkerAsleep();
     void pagePowerItemPushesReachConnectedClients();
 
+    void floodOfRefusedBodiesLogsTenAndACount_data();
+    void floodOfRefusedBodiesLogsTenAndACount();
     void resetMidDownloadLeavesOthersServed();
     void clientsResettingMidDownloadLeaveAQuietLog();
     void downloadInProgressKeepsItsClientPastTheIdleTime();
@@ -273,6 +276,9 @@ void LanSessionTest::init()
     mItems->InitItemLocalState(1, "0x0103", 0, kLight);
     mItems->InitItemLocalState(1, "0x0117", 0, kPowerItem);
     mPeer.clear();
+    // Lines of refused input are logged ten of a kind a second: each case
+    // begins anew.
+    LogThrottle::instance().restart();
     mLog->clear();
 }
 
@@ -1047,6 +1053,60 @@ void LanSessionTest::pagePowerItemPushesReachConnectedClients()
 }
 
 // ---- Faults ----
+
+void LanSessionTest::floodOfRefusedBodiesLogsTenAndACount_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("refusedByTheGuard");
+    QTest::newRow("duplicated key")
+        << QByteArray(R"({"ctrl":"get","nbject":"its","value":["0x"],"value":["0x"]})") << true;
+    QTest::newRow("not JSON") << QByteArray("ctrl=get") << false;
+}
+
+void LanSessionTest::floodOfRefusedBodiesLogsTenAndACount()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, refusedByTheGuard);
+    mLan = std::make_unique<LanService>(folder());
+    LanClient client(mLan->port());
+    const int bodies = 300;
+    const QByteArray flood = LanClient::frame(0x0301, 1, body).repeated(bodies);
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(client.send(flood + getFrame(0x0301, 1, {"0x0101", "0x0102"})));
+    const auto reply = client.readFrame(30000);
+    QVERIFY(reply.has_value());
+    checkGetReply(*reply, 0x0301);
+    const qint64 seconds = took.elapsed() / 1000 + 1;
+
+    // Each body written is written whole, its lines together; the others
+    // are counted, and the counts add up to every body.
+    const QString counted = QStringLiteral(" more refused JSON bodies, not logged one by one");
+    int written = 0;
+    int inCounts = 0;
+    const auto tally = [&] {
+            const QStringList lines = mLog->lines();
+            written = 0;
+            inCounts = 0;
+            for (int i = 0; i < lines.size(); ++i) {
+                if (lines.at(i) == "parse jsonData : " + QString::fromUtf8(body)) {
+                    ++written;
+                    const int check = i + (refusedByTheGuard ? 2 : 1);
+                    if (check >= lines.size() || lines.at(check) != "===> please check the string ")
+                        return false;
+                    if (refusedByTheGuard
+                        && lines.at(i + 1) != "json body refused: duplicated key")
+                        return false;
+                } else if (lines.at(i).endsWith(counted)) {
+                    inCounts += lines.at(i).chopped(counted.size()).toInt();
+                }
+            }
+            return written + inCounts == bodies;
+        };
+    QTRY_VERIFY_WITH_TIMEOUT(tally(), 10000);
+    QVERIFY2(written <= 10 * seconds, qPrintable(QString::number(written)));
+    QVERIFY(written >= 10);
+}
 
 void LanSessionTest::resetMidDownloadLeavesOthersServed()
 {

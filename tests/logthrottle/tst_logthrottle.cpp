@@ -238,8 +238,9 @@ void LogThrottleTest::busyApplicationThreadGetsTheCountWithTheNextLine()
     QCOMPARE(linesOf(log, QStringLiteral("busy ")), lines);
 }
 
-// The codec's line for a refused body goes through the program's throttle:
-// a burst of bodies with a key given twice writes ten refusals and a count.
+// The codec's lines for a refused body go through the program's throttle:
+// a burst of bodies with a key given twice writes ten bodies' lines and a
+// count; a restart writes the count at once and begins anew.
 void LogThrottleTest::bodiesWithADuplicatedKeyAreLoggedTenASecond()
 {
     LogCapture log;
@@ -253,8 +254,18 @@ void LogThrottleTest::bodiesWithADuplicatedKeyAreLoggedTenASecond()
                                     LogThrottle::RefusedJsonBodies);
     QVERIFY(log.waitForInEventLoop(count, scaledWait(kWaitMs)));
     QCOMPARE(log.count(refusal), LogThrottle::kLinesPerWindow);
-    QVERIFY(log.lines().indexOf(count)
-            > log.lines().lastIndexOf(QStringLiteral("===> please check the string ")));
+    const QString check = QStringLiteral("===> please check the string ");
+    QCOMPARE(log.count(check), LogThrottle::kLinesPerWindow);
+    QCOMPARE(log.linesStartingWith(QStringLiteral("parse jsonData : ")).size(),
+             LogThrottle::kLinesPerWindow);
+    QVERIFY(log.lines().indexOf(count) > log.lines().lastIndexOf(check));
+
+    for (int i = 0; i < LogThrottle::kLinesPerWindow + 2; ++i)
+        codec.doParseJsonData(R"({"value":[1],"value":[2]})");
+    LogThrottle::instance().restart();
+    QCOMPARE(log.count(countLine(2, LogThrottle::RefusedJsonBodies)), 1);
+    codec.doParseJsonData(R"({"value":[1],"value":[2]})");
+    QCOMPARE(log.count(check), 2 * LogThrottle::kLinesPerWindow + 1);
 }
 
 KELVARA_TEST_MAIN(LogThrottleTest)
