@@ -2,13 +2,16 @@
 """The attacks of bench/soak.sh against the running panel program.
 
 Run by bench/soak.sh inside the namespaces it makes; not on its own:
-    soak.py BUILD [--fresh] [attack ...]
-With --fresh the panel is started anew before each attack, so that each
-memory figure is from a fresh start and no attack hides another's peak.
+    soak.py BUILD [--one-process] [attack ...]
+The panel is started anew before each attack, so that each memory figure is
+from a fresh start and no attack hides another's peak; --one-process runs
+them all in one panel, one after another. Each attack prints its goals
+beside what was measured, and whether each was met.
 Every request loop is bounded in count and time, and every peer is on this
-namespace's loopback. Attackers connect from 127.0.1.x, the app and the
-download of the eviction attack from 127.0.2.x, and a normal user's probe
-from 127.0.0.1, so each has an address group of its own.
+namespace's loopback. Attackers connect from 127.0.1.x (and 2001:db8:1-4::a),
+the apps and the download of the eviction attack from 127.0.2.x (and
+2001:db8:9::2), newcomers that come and go from 127.0.3.x, and a normal
+user's probe from 127.0.0.1, so each has an address group of its own.
 """
 
 import json
@@ -21,10 +24,11 @@ import time
 
 import soakrig
 from soakrig import (IDENTITY, LAN_PORT, MIB, UDP_PORT, WORK, Frames, Mqtt, Watchdog, connect,
-                     cpu_seconds, discovery_wait, established, iot_payload, lan_frame, lan_get,
-                     lan_get_wait, log_count, log_size, logged, make_certificates, memory,
-                     mqtt_get_wait, read_lan_frame, received_bytes, reset_peak, seconds,
-                     start_board, start_broker, start_cloud, start_panel, stop_all, wait_summary)
+                     cpu_below_gui, cpu_seconds, discovery_wait, dropped_messages, established,
+                     iot_payload, lan_frame, lan_get, lan_get_wait, log_size, log_throttled, logged,
+                     make_certificates, memory, mqtt_get_wait, places_taken, PlacesTaken,
+                     read_lan_frame, received_bytes, refused_clients, reset_peak, seconds, start_board, start_broker, start_cloud,
+                     start_panel, stop_all, thread_times, wait_summary)
 
 BUILD = sys.argv[1]
 # The panel is killed past this resident size: an attack that makes it grow
@@ -32,10 +36,16 @@ BUILD = sys.argv[1]
 RSS_LIMIT_MB = int(os.environ.get("KELVARA_SOAK_RSS_LIMIT_MB", "2048"))
 
 GET_AGAIN = lan_frame(0x0301, 1, b'{"ctrl":"get","object":"items"}')  # 42 bytes: the kept list
+SHORT_GET = lan_get(["0x0101"])  # 61 bytes
+# A LAN attack's goal: the panel's peak within this of its RSS at the start.
+MEMORY_GOAL_MB = 32
+# A normal request's goal: answered within this, whatever the attack.
+ANSWER_GOAL_S = 5.0
 # The longest ids of which a list of 1,024 still gets an answer: the panel
 # counts each id of a reply twice and 100 bytes more, 1,024 x (2 x 206 + 100)
 # bytes, which is its budget of 512 KiB.
 KEPT_ID_LENGTH = 206
+KEPT_IDS = ["%04d" % i + "k" * (KEPT_ID_LENGTH - 4) for i in range(1024)]
 
 
 def attacker(i):
@@ -91,6 +101,48 @@ def close_all(socks):
         s.close()
 
 
+# ---- Goals: what was measured beside what it should be, and whether it is ----
+
+def goal(measured, wanted, met):
+    """A goal as printed, "LAN get answered 10 of 10, goal 9 of 10: met",
+    and whether it was met."""
+    return f"{measured}, goal {wanted}: {'met' if met else 'NOT MET'}", met
+
+
+def answered_goal(what, wait, within=ANSWER_GOAL_S):
+    """A normal request's wait (seconds, or why it had no answer)."""
+    met = isinstance(wait, float) and wait <= within
+    measured = f"{what} answered in {seconds(wait)}" if isinstance(wait, float) else f"{what}: {seconds(wait)}"
+    return goal(measured, f"answered within {within:.0f} s", met)
+
+
+def share_goal(what, answered, asked, tenths=9):
+    """Answered of asked, against a share in tenths."""
+    return goal(f"{what} answered {answered} of {asked}", f"{tenths} of 10",
+                asked > 0 and answered * 10 >= asked * tenths)
+
+
+def all_goal(what, got, of, lost=0):
+    """Every one of them, or all but `lost`."""
+    wanted = "all" if lost == 0 else f"all, {lost} lost at most"
+    return goal(f"{what} {got} of {of}", wanted, of > 0 and got >= of - lost)
+
+
+def closed_goal(clients, still, taken):
+    """Clients the panel closed, other than those whose place went to a
+    newcomer (the normal request of the soak, say)."""
+    closed = clients - still
+    return goal(f"{closed} of {clients} attackers closed, {taken} of them to give a newcomer their place",
+                "none closed otherwise", closed <= taken)
+
+
+def answered_each(what, waits):
+    """Waits taken one a second: each answered within the goal."""
+    answered = sum(isinstance(w, float) and w <= ANSWER_GOAL_S for w in waits)
+    return goal(f"{what} answered {answered} of {len(waits)}", f"all within {ANSWER_GOAL_S:.0f} s",
+                len(waits) > 0 and answered == len(waits))
+
+
 class Rig:
     """The running world an attack works on. after: what to do once the
     panel's memory is measured (closing held connections); each may return a
@@ -124,6 +176,18 @@ class Rig:
 
 # ---- The attacks: each returns what a normal request waits and its figures ----
 
+def poll(sock, frames):
+    """A short get on an open connection: its wait, or "lost"."""
+    asked = time.monotonic()
+    try:
+        sock.sendall(SHORT_GET)
+        if frames.next(5) is not None:
+            return time.monotonic() - asked
+    except OSError:
+        pass
+    return "lost"
+
+
 def frames_then_get(rig, body, clients=10, limit=60.0):
     """Clients at once, each sends one frame with the body, then a normal get
     on the same connection: the get's answer shows that the panel is through
@@ -152,16 +216,19 @@ def frames_then_get(rig, body, clients=10, limit=60.0):
             pass
     run_threads(one, [(s,) for s in socks])
     close_all(socks)
-    return (f"LAN get {seconds(lan_get_wait())}",
-            f"{counts['answered']}/{clients} answered, {counts['handled']}/{clients} handled "
-            f"in {last[0]:.1f} s")
+    probe = lan_get_wait()
+    return (f"LAN get {seconds(probe)}",
+            f"{counts['answered']}/{clients} bodies answered, {counts['handled']}/{clients} handled "
+            f"in {last[0]:.1f} s",
+            [all_goal("the get behind each body answered", counts["handled"], clients),
+             answered_goal("normal LAN get", probe)])
 
 
 def oversized_gets(rig):
-    """Ten clients at once, each a 1.02 MB get of 340,000 empty ids."""
+    """30 clients at once, each a 1.02 MB get of 340,000 empty ids."""
     body = json.dumps({"ctrl": "get", "object": "items", "value": [""] * 340000},
                       separators=(",", ":")).encode()
-    return frames_then_get(rig, body)
+    return frames_then_get(rig, body, clients=30)
 
 
 def empty_arrays(rig):
@@ -195,17 +262,35 @@ def duplicated_keys(rig):
     small = b'{"ctrl":"get","nbject":"its","value":["0x"],"value":["0x"]}'
     large = ('{"ctrl":"get","object":"items","value":[' + ",".join(['"0x0101"'] * 2000) + '],'
              '"value":["0x0101"]}').encode()
-    # Each connection's bytes stay below what the panel keeps unparsed; ten
-    # connections at a time, from five addresses.
-    for data in (lan_frame(0x0301, 1, small) * 5000, lan_frame(0x0301, 1, large) * 20):
-        for _ in range(5):
-            run_threads(lan_send, [(data, attacker(i * 4)) for i in range(10)])
-    client = Mqtt(rig.broker_port, "soak-dup")
-    topic = f"$EDC/vorna/{IDENTITY}/panel/GET/page/1"
-    for _ in range(2000):
-        client.publish(topic, iot_payload([("request.id", "d"), ("requester.client.id", "soak-dup")], large))
-    client.close()
-    return f"LAN get {seconds(lan_get_wait())}, MQTT get {seconds(mqtt_get_wait(rig.broker_port))}", None
+    message = iot_payload([("request.id", "d"), ("requester.client.id", "soak-dup")], large)
+
+    def lan(data):
+        # Each connection's bytes stay below what the panel keeps unparsed;
+        # ten connections at a time, from five addresses.
+        def send():
+            for _ in range(5):
+                run_threads(lan_send, [(data, attacker(i * 4)) for i in range(10)])
+        return send, len(data) * 50
+
+    def mqtt():
+        client = Mqtt(rig.broker_port, "soak-dup")
+        for _ in range(2000):
+            client.publish(f"$EDC/vorna/{IDENTITY}/panel/GET/page/1", message)
+        client.close()
+    phases = [("short LAN bodies", *lan(lan_frame(0x0301, 1, small) * 5000)),
+              ("long LAN bodies", *lan(lan_frame(0x0301, 1, large) * 20)),
+              ("MQTT bodies", mqtt, len(message) * 2000)]
+    goals = []
+    for what, send, sent in phases:
+        before = log_size()
+        send()
+        rig.settle()
+        grown = log_size() - before
+        goals.append(goal(f"log growth of the {what} {grown / 1e6:.1f} MB for {sent / 1e6:.1f} MB sent",
+                          "less than what was sent", grown < sent))
+    lan_wait, mqtt_wait = lan_get_wait(), mqtt_get_wait(rig.broker_port)
+    return (f"LAN get {seconds(lan_wait)}, MQTT get {seconds(mqtt_wait)}", None,
+            [answered_goal("normal LAN get", lan_wait), answered_goal("normal MQTT get", mqtt_wait)] + goals)
 
 
 def silent_clients(rig):
@@ -219,10 +304,11 @@ def silent_clients(rig):
             socks.append(s)
     time.sleep(1)
     rig.after.append(lambda: close_all(socks))
-    return f"LAN get {seconds(lan_get_wait())}", None
+    probe = lan_get_wait()
+    return f"LAN get {seconds(probe)}", None, [answered_goal("normal LAN get", probe)]
 
 
-def churn(rig, seconds_=60):
+def churn(rig, seconds_=30):
     """Connections that ask and reset without reading, for a while."""
     reset = struct.pack("ii", 1, 0)
     end = time.monotonic() + seconds_
@@ -236,7 +322,8 @@ def churn(rig, seconds_=60):
             count += 1
         except OSError:
             time.sleep(0.01)
-    return f"LAN get {seconds(lan_get_wait())}", f"{count} connections"
+    probe = lan_get_wait()
+    return f"LAN get {seconds(probe)}", f"{count} connections", [answered_goal("normal LAN get", probe)]
 
 
 def mqtt_burst(rig):
@@ -253,7 +340,8 @@ def mqtt_burst(rig):
             time.sleep(delay)
         client.publish(topic, message)
     client.close()
-    return f"MQTT get {seconds(mqtt_get_wait(rig.broker_port))}", None
+    probe = mqtt_get_wait(rig.broker_port)
+    return f"MQTT get {seconds(probe)}", None, [answered_goal("normal MQTT get", probe)]
 
 
 def udp_flood(rig):
@@ -262,7 +350,8 @@ def udp_flood(rig):
     for _ in range(200000):
         s.sendto(b"x", ("127.0.0.1", UDP_PORT))
     s.close()
-    return f"discovery {seconds(discovery_wait())}", None
+    probe = discovery_wait()
+    return f"discovery {seconds(probe)}", None, [answered_goal("discovery", probe)]
 
 
 def resend_flood(rig, clients, addresses, limit=30.0):
@@ -274,6 +363,9 @@ def resend_flood(rig, clients, addresses, limit=30.0):
     kinds = [(0x0109, 0x010B), (0x0105, 0x0107)]
     requests = [b"".join(lan_frame(resend, 1, b'{"Blocknum":%d,"Status":"1"}' % (i % 10))
                          for i in range(MIB // 38)) for _, resend in kinds]
+    log_before = log_size()
+    counted = log_throttled("resend requests")
+    taken = places_taken()
     socks = [connect(attacker((i % addresses) * 8 + i // addresses), rcvbuf=4096)
              for i in range(clients)]
     for i, s in enumerate(socks):
@@ -287,12 +379,17 @@ def resend_flood(rig, clients, addresses, limit=30.0):
     handled = time.monotonic() - start
     during = lan_get_wait(timeout=10)
     still = sum(established(s) for s in socks)
+    logged_ = log_size() - log_before
     rig.after.append(lambda: close_all(socks))
     rig.lan_get_after()
     return (f"LAN get {seconds(during)}",
             f"{sent['bytes'] / MIB:.1f} of {clients} MiB of requests sent in {took:.1f} s, "
             f"handled in {handled:.1f} s, "
-            f"{still}/{clients} clients still connected")
+            f"{still}/{clients} clients still connected ({places_taken() - taken} places given to a newcomer); "
+            f"{log_throttled('resend requests') - counted} resend requests counted, not logged one by one",
+            [answered_goal("normal LAN get while they are connected", during),
+             goal(f"log growth {logged_ / 1e6:.2f} MB for {sent['bytes'] / 1e6:.1f} MB of requests",
+                  "less than the requests", logged_ < sent["bytes"])])
 
 
 def kept_fields(rig, sessions=32):
@@ -309,6 +406,7 @@ def kept_fields(rig, sessions=32):
               for letter in "abcdefghij"]
     socks = [connect(attacker(i), timeout=120) for i in range(sessions)]
     counts = Counts()
+    taken = places_taken()
 
     def ask(s, frame=b""):
         """The frame and a get after it: True when the get is answered."""
@@ -336,8 +434,12 @@ def kept_fields(rig, sessions=32):
     rig.after.append(lambda: close_all(socks))
     rig.lan_get_after()
     return (f"LAN get {seconds(during)}",
-            f"{counts['handled']} of {sessions * 10} frames handled in {took:.1f} s; "
-            f"{counts['answered']}/{sessions} sessions answered a get 5 s later")
+            f"{counts['handled']} of {sessions * 10} frames handled in {took:.1f} s",
+            [all_goal("frames handled", counts["handled"], sessions * 10),
+             goal(f"sessions answered a get 5 s later {counts['answered']} of {sessions}, "
+                  f"{places_taken() - taken} gave their place to a newcomer",
+                  "all the others", counts["answered"] + places_taken() - taken >= sessions),
+             answered_goal("normal LAN get while they are connected", during)])
 
 
 def kept_list(rig, reading, duration=30.0, clients=5):
@@ -345,7 +447,6 @@ def kept_list(rig, reading, duration=30.0, clients=5):
     1,024 ids as long as the reply budget allows, then ask for the kept list
     again with 42-byte gets for 30 s: reading the answers, or never reading
     (each sends 1 MiB of them)."""
-    ids = ["%04d" % i + "k" * (KEPT_ID_LENGTH - 4) for i in range(1024)]
     spread = 8 if clients <= 5 else 1
     socks = [connect(attacker(i * spread), rcvbuf=0 if reading else 4096, timeout=30)
              for i in range(clients)]
@@ -355,7 +456,7 @@ def kept_list(rig, reading, duration=30.0, clients=5):
     def attack(s):
         frames = Frames(s)
         try:
-            s.sendall(lan_get(ids))
+            s.sendall(lan_get(KEPT_IDS))
             if frames.next(30) is None:
                 return
             counts.add("lists")
@@ -374,6 +475,8 @@ def kept_list(rig, reading, duration=30.0, clients=5):
         except OSError:
             pass
     cpu = cpu_seconds(rig.panel)
+    threads_before = thread_times(rig.panel)
+    taken = places_taken()
     threads = [threading.Thread(target=attack, args=(s,), daemon=True) for s in socks]
     for t in threads:
         t.start()
@@ -384,14 +487,26 @@ def kept_list(rig, reading, duration=30.0, clients=5):
     for t in threads:
         t.join()
     used = cpu_seconds(rig.panel) - cpu
+    in_threads, below, _ = cpu_below_gui(rig.panel, threads_before, thread_times(rig.panel))
     replies = sum(received_bytes(s) for s in socks)
+    still = sum(established(s) for s in socks)
     rig.after.append(lambda: close_all(socks))
-    figures = f"{counts['lists']}/{clients} lists answered; {counts['asked']} gets of the kept list sent"
+    figures = f"{counts['asked']} gets of the kept list sent"
     if reading:
         figures += f", {counts['replies']} answered"
-    figures += f"; replies {replies / 1e6:.1f} MB"
-    return (f"LAN get each second: {wait_summary(waits)}",
-            figures + f"; CPU {used:.1f} s in {duration:.0f} s")
+    # Each session keeps its list and the reply built for it, about 1 MB,
+    # within the service's budget: once that is spent, the lists asked for
+    # later wait until sessions leave.
+    figures = (f"{counts['lists']} of {clients} lists answered; {figures}; replies {replies / 1e6:.1f} MB; "
+               f"CPU {used:.1f} s in {duration:.0f} s")
+    goals = [closed_goal(clients, still, places_taken() - taken),
+             answered_each("normal LAN get each second", waits)]
+    if reading:
+        # The touch screen's time: what the readers cost runs below it.
+        share = below / in_threads if in_threads else 0.0
+        goals.append(goal(f"{share:.0%} of the panel's CPU in threads below the GUI's priority",
+                          "90 % at least", share >= 0.9))
+    return f"LAN get each second: {wait_summary(waits)}", figures, goals
 
 
 def eviction(rig, duration=30.0, rate=2e6):
@@ -408,7 +523,7 @@ def eviction(rig, duration=30.0, rate=2e6):
     loader = connect("127.0.2.2")
     loader.sendall(ping)
     read_lan_frame(loader, 5)
-    refused = log_count("connection refused.")
+    refused = refused_clients()
     start = time.monotonic()
     stop = start + duration
 
@@ -492,15 +607,11 @@ def eviction(rig, duration=30.0, rate=2e6):
     while time.monotonic() < stop:
         polls += 1
         asked = time.monotonic()
-        try:
-            app.sendall(ping)
-            if app_frames.next(5) is None:
-                raise OSError
+        waits.append(poll(app, app_frames))
+        if waits[-1] != "lost":
             answered += 1
-            waits.append(time.monotonic() - asked)
-        except OSError:
+        else:
             lost += 1
-            waits.append("lost")
             app.close()
             app = connect("127.0.2.1")
             app_frames = Frames(app)
@@ -516,29 +627,285 @@ def eviction(rig, duration=30.0, rate=2e6):
     else:
         fetched = f"{download['blocks']} of {download['of']} blocks, not finished"
     return (f"app polls: {wait_summary(waits)}",
-            f"app: {answered}/{polls} polls answered, connection lost {lost} times; "
-            f"download of 5 MB: {fetched}; busy clients: {stats['answered']}/{stats['pings']} gets "
+            f"busy clients: {stats['answered']}/{stats['pings']} gets "
             f"answered, {stats['lost']} connections lost; {stats['opened']} more opened, "
-            f"{stats['open']} of them open at the end; "
-            f"{log_count('connection refused.') - refused} refused")
+            f"{stats['open']} of them open at the end; {refused_clients() - refused} refused",
+            [goal(f"app polling each second: {answered} of {polls} polls answered, its connection lost "
+                  f"{lost} times", "every poll answered on its connection", answered == polls and lost == 0),
+             goal(f"download of 5 MB {fetched}", "finished", download["took"] is not None)])
+
+
+# ---- The fight for places: clients that keep every place barely alive ----
+
+# The one host of the IPv6 attack: an address in each of four /64 networks
+# (bench/soak.sh puts them on the loopback), and another host's app.
+IPV6_HOLDERS = [f"2001:db8:{n}::a" for n in range(1, 5)]
+IPV6_APP = "2001:db8:9::2"
+# The places of the service, and the most one address group may hold.
+PLACES, GROUP_PLACES = 32, 8
+
+
+class Holders:
+    """Clients that hold places of the LAN service, a thread each: each
+    connects from its address, does what `keep` does with the connection,
+    and once the panel closes it, connects again a second later, until the
+    stop time. keep(sock, holders) answers True when the panel served the
+    connection before closing it, False when it refused it at once, and None
+    at the stop time, when the connection stays open until close()."""
+
+    def __init__(self, hosts, keep, rcvbuf=0, limit=300.0):
+        self.keep, self.rcvbuf = keep, rcvbuf
+        self.stop = time.monotonic() + limit
+        self.counts = Counts()
+        # An attacker that sends nothing sees no close; this one comes back
+        # as one that probes its connection would.
+        self._taken = PlacesTaken()
+        self._lock = threading.Lock()
+        self._socks = {}
+        self._threads = [threading.Thread(target=self._run, args=(i, host), daemon=True)
+                         for i, host in enumerate(hosts)]
+        for t in self._threads:
+            t.start()
+
+    def _run(self, i, host):
+        while time.monotonic() < self.stop:
+            try:
+                s = connect(host, rcvbuf=self.rcvbuf, timeout=10)
+            except OSError:
+                self.counts.add("refused")
+                time.sleep(1)
+                continue
+            with self._lock:
+                self._socks[i] = (host, s)
+            try:
+                served = self.keep(s, self)
+            except OSError:
+                served = False
+            if served is None:
+                return
+            s.close()
+            self.counts.add("lost" if served else "refused")
+            time.sleep(1)
+
+    def open(self, host, s):
+        """Whether the panel keeps the connection."""
+        try:
+            return established(s) and not self._taken.taken(host, s.getsockname()[1])
+        except OSError:
+            return False
+
+    def holding(self):
+        """The connections the panel keeps open now."""
+        with self._lock:
+            socks = list(self._socks.values())
+        return sum(self.open(host, s) for host, s in socks)
+
+    def wait_holding(self, count, limit=20.0):
+        """Waits until they hold `count` places; the places they hold."""
+        end = time.monotonic() + limit
+        while self.holding() < count and time.monotonic() < end:
+            time.sleep(0.2)
+        return self.holding()
+
+    def finish(self):
+        """Stops them where they are; the places they held then."""
+        held = self.holding()
+        self.stop = time.monotonic()
+        for t in self._threads:
+            t.join(15)
+        return held
+
+    def close(self):
+        with self._lock:
+            close_all(s for _, s in self._socks.values())
+
+    def wait(self, s, seconds_, served):
+        """Sleeps while the connection stays open: served, False or None as
+        keep answers when it ends first."""
+        host = s.getsockname()[0]
+        due = time.monotonic() + seconds_
+        while time.monotonic() < due:
+            if time.monotonic() >= self.stop:
+                return None
+            if not self.open(host, s):
+                return served
+            time.sleep(0.2)
+        return "go on"
+
+
+def keep_asking(every):
+    """A short get every `every` seconds, its reply read."""
+    def keep(s, holders):
+        frames = Frames(s)
+        served = False
+        while True:
+            s.sendall(SHORT_GET)
+            if frames.next(10) is None:
+                return served
+            served = True
+            holders.counts.add("answered")
+            ended = holders.wait(s, every, served)
+            if ended != "go on":
+                return ended
+    return keep
+
+
+def keep_downloading(read_every):
+    """A download of the image archive, 4 KB read every `read_every`
+    seconds, or never (None)."""
+    def keep(s, holders):
+        s.sendall(lan_frame(0x0109, 1, b"{}"))
+        return keep_unread(s, holders, read_every)
+    return keep
+
+
+def keep_reply_unread(s, holders):
+    """A get of 1,024 long ids (a 282 KB reply), never read."""
+    s.sendall(lan_get(KEPT_IDS))
+    return keep_unread(s, holders, None)
+
+
+def keep_unread(s, holders, read_every):
+    """Holds the connection, reading 4 KB every `read_every` seconds or
+    never; served once it is still open a second on."""
+    ended = holders.wait(s, 1.0, False)
+    if ended != "go on":
+        return ended
+    while True:
+        if read_every is not None:
+            s.settimeout(2)
+            try:
+                if not s.recv(4096):
+                    return True
+                holders.counts.add("reads")
+            except socket.timeout:
+                pass
+        ended = holders.wait(s, read_every or 3600.0, True)
+        if ended != "go on":
+            return ended
+
+
+def new_app_tries(host, duration, every=1.0):
+    """A new app from an address of its own connects, asks one get and
+    leaves, once a second: its waits."""
+    waits = []
+    end = time.monotonic() + duration
+    while time.monotonic() < end:
+        asked = time.monotonic()
+        waits.append(lan_get_wait(host, timeout=5))
+        time.sleep(max(0.0, asked + every - time.monotonic()))
+    return waits
+
+
+def places(rig, keep, hosts=None, rcvbuf=0, app="127.0.2.1", duration=30.0):
+    """32 clients from 4 addresses (8 each, the most one may hold) take every
+    place and keep it as `keep` does, coming back when closed; then a new
+    app from a fifth address tries a get once a second."""
+    hosts = hosts or [attacker(i) for i in range(PLACES)]
+    hosts = [hosts[i * len(hosts) // PLACES] for i in range(PLACES)]
+    holders = Holders(hosts, keep, rcvbuf)
+    before = holders.wait_holding(PLACES)
+    refused, taken = refused_clients(), places_taken()
+    waits = new_app_tries(app, duration)
+    held = holders.finish()
+    rig.after.append(holders.close)
+    answered = sum(isinstance(w, float) for w in waits)
+    return (f"new app: {wait_summary(waits)}",
+            f"the 32 held {before} places before the app came and {held} at the end; "
+            f"{holders.counts['lost']} of their connections closed by the panel "
+            f"({places_taken() - taken} places given to a newcomer), "
+            f"{holders.counts['refused']} refused on coming back; "
+            f"{refused_clients() - refused} clients refused in all",
+            [share_goal("new app's get", answered, len(waits))])
+
+
+def polling_app(rig, every=30.0, polls=3):
+    """31 clients from 4 addresses keep the other places busy, a get each
+    second; an app on a connection of its own asks a get every 30 s, while
+    newcomers from six more addresses come twice a second, ask a get, stay
+    5 s and leave."""
+    holders = Holders([attacker(i) for i in range(PLACES - 1)], keep_asking(1.0))
+    holders.wait_holding(PLACES - 1)
+    app = connect("127.0.2.1")
+    frames = Frames(app)
+    newcomers = Counts()
+    done = threading.Event()
+
+    def newcomer(host):
+        try:
+            with connect(host, timeout=5) as s:
+                s.sendall(SHORT_GET)
+                if Frames(s).next(5) is not None:
+                    newcomers.add("answered")
+                time.sleep(5)
+        except OSError:
+            pass
+
+    def come_and_go():
+        i = 0
+        while not done.is_set():
+            newcomers.add("came")
+            threading.Thread(target=newcomer, args=(f"127.0.3.{i % 6 + 1}",), daemon=True).start()
+            i += 1
+            done.wait(0.5)
+    coming = threading.Thread(target=come_and_go, daemon=True)
+    coming.start()
+    answered, lost, waits = 0, 0, []
+    start = time.monotonic()
+    for poll in range(polls):
+        time.sleep(max(0.0, start + poll * every - time.monotonic()))
+        if not established(app):
+            lost += 1
+            app.close()
+            app = connect("127.0.2.1")
+            frames = Frames(app)
+        waits.append(poll(app, frames))
+        answered += waits[-1] != "lost"
+    done.set()
+    coming.join()
+    time.sleep(6)
+    held = holders.finish()
+    app.close()
+    rig.after.append(holders.close)
+    return (f"app polls: {wait_summary(waits)}",
+            f"newcomers: {newcomers['answered']} of {newcomers['came']} answered; the 31 busy clients: "
+            f"{holders.counts['answered']} gets answered, {holders.counts['lost']} connections closed by "
+            f"the panel, {holders.counts['refused']} refused on coming back, {held} places held at the end",
+            [goal(f"app polling every {every:.0f} s: {answered} of {polls} polls answered, its connection "
+                  f"lost {lost} times", "every poll answered on its connection", answered == polls and lost == 0)])
+
+
+def page_request(ids):
+    body = ('{"ctrl":"get","object":"items","value":[' + ",".join(ids) + "]}").encode()
+    return iot_payload([("request.id", "f"), ("requester.client.id", "soak-flood")], body)
 
 
 def long_page_request():
     """A GET page just under 64 KiB: 1,024 ids, the most a request may list."""
     for length in range(80, 1, -1):
-        ids = ['"%s"' % ("0x%04d" % i).ljust(length, "z") for i in range(1024)]
-        body = ('{"ctrl":"get","object":"items","value":[' + ",".join(ids) + "]}").encode()
-        message = iot_payload([("request.id", "f"), ("requester.client.id", "soak-flood")], body)
+        message = page_request(['"%s"' % ("0x%04d" % i).ljust(length, "z") for i in range(1024)])
         if len(message) < 65536 - 64:
             return message
     raise SystemExit("no size fits")
 
 
-def mqtt_flood(rig, rate, duration, spacing):
-    """GET page messages just under 64 KiB from one client, flat out (rate 0)
-    or at a rate, while a second client asks GET switchs every spacing
-    seconds; its requests answered of sent, within 5 s of the flood's end."""
-    message = long_page_request()
+def page_request_of_size(size):
+    """A GET page of exactly `size` bytes: ids "0x0000" on, the last one
+    lengthened to make up the size."""
+    ids = []
+    while len(page_request(ids + ['"0x%04x"' % len(ids)])) <= size:
+        ids.append('"0x%04x"' % len(ids))
+    for pad in range(64):
+        message = page_request(ids[:-1] + ['"%s"' % (ids[-1][1:-1] + "z" * pad)])
+        if len(message) == size:
+            return message
+    raise SystemExit(f"no GET page of {size} bytes")
+
+
+def mqtt_flood(rig, message, rate, duration, spacing):
+    """GET page messages from one client, flat out (rate 0) or at a rate,
+    while a second client asks GET switchs every spacing seconds; its
+    requests answered of sent, within 5 s of the flood's end."""
     legit = Mqtt(rig.broker_port, "soak-legit")
     legit.subscribe("$EDC/vorna/soak-legit/panel/REPLY/#")
     asked, answered = {}, {}
@@ -590,48 +957,63 @@ def mqtt_flood(rig, rate, duration, spacing):
         text += f" (median {seconds(waits[len(waits) // 2])}, slowest {seconds(waits[-1])})"
     return (text,
             f"flood: {sent[0]} messages of {len(message)} bytes in {took:.0f} s "
-            f"({sent[0] * len(message) / took / 1e6:.0f} MB/s), {dropped_messages() - dropped} "
-            f"dropped by the panel; broker peak RSS {broker_peak} MB")
+            f"({sent[0] / took:.0f} a second, {sent[0] * len(message) / took / 1e6:.1f} MB/s), "
+            f"{dropped_messages() - dropped} dropped by the panel; broker peak RSS {broker_peak} MB",
+            [all_goal("an app's GET switchs answered", len(waits), len(asked), lost=1)])
 
 
-def dropped_messages():
-    total = 0
-    with open(os.path.join(WORK, "panel.log"), "rb") as f:
-        for line in f:
-            if b"mqtt messages dropped: " in line:
-                total += int(line.split(b"mqtt messages dropped: ")[1].split(b",")[0])
-    return total
+# What an attack needs: the LAN service (its memory goal applies), the
+# panel logged in to the cloud, or discovery.
+LAN, MQTT, UDP = "lan", "mqtt", "udp"
 
-
-# name, what the table says, the attack
+# name, what the table says, the attack, what it needs
 ATTACKS = [
-    ("oversized-gets", "10 LAN gets of 340,000 ids (1.02 MB)", oversized_gets),
-    ("duplicated-keys", "duplicated keys (LAN + MQTT)", duplicated_keys),
-    ("silent-clients", "40 silent LAN clients", silent_clients),
-    ("churn", "connection churn (60 s)", churn),
-    ("mqtt-burst", "MQTT burst (200 KB x 50/s x 20 s)", mqtt_burst),
-    ("udp-flood", "UDP flood (200,000 datagrams)", udp_flood),
-    ("resend-32", "resend flood, 32 clients of 4 addresses", lambda rig: resend_flood(rig, 32, 4)),
-    ("resend-8", "resend flood, 8 clients of 1 address", lambda rig: resend_flood(rig, 8, 1)),
-    ("kept-fields", "kept texts, 32 sessions x 10 x 1 MiB", kept_fields),
-    ("kept-list-unread", "kept list, 5 clients not reading (30 s)", lambda rig: kept_list(rig, False)),
+    ("places-slow-gets", "places: 32 of 4 addresses, a get each 9 s",
+     lambda rig: places(rig, keep_asking(9.0)), {LAN}),
+    ("places-slow-downloads", "places: 32 downloads, 4 KB read each 30 s",
+     lambda rig: places(rig, keep_downloading(30.0), rcvbuf=4096), {LAN}),
+    ("places-downloads-unread", "places: 32 downloads never read",
+     lambda rig: places(rig, keep_downloading(None), rcvbuf=4096), {LAN}),
+    ("places-replies-unread", "places: 32 replies of 282 KB never read",
+     lambda rig: places(rig, keep_reply_unread, rcvbuf=4096), {LAN}),
+    ("places-ipv6", "places: 32 of one host's four IPv6 /64s",
+     lambda rig: places(rig, keep_asking(9.0), hosts=IPV6_HOLDERS, app=IPV6_APP), {LAN}),
+    ("places-poll-30s", "places: an app polling each 30 s (65 s)", polling_app, {LAN}),
+    ("eviction", "eviction churn, 31 busy + 10/s new (30 s)", eviction, {LAN}),
     ("kept-list-unread-32", "kept list, 32 clients not reading (30 s)",
-     lambda rig: kept_list(rig, False, clients=32)),
-    ("kept-list-read", "kept list, 5 clients reading (30 s)", lambda rig: kept_list(rig, True)),
-    ("eviction", "eviction churn, 31 busy + 10/s new (30 s)", eviction),
-    ("mqtt-flood", "MQTT flood, 64 KiB pages flat out (10 s)", lambda rig: mqtt_flood(rig, 0, 10, 0.25)),
-    ("mqtt-flood-500", "MQTT flood, 64 KiB pages 500/s (20 s)", lambda rig: mqtt_flood(rig, 500, 20, 1.0)),
-    ("empty-arrays", "10 LAN bodies of 1 MiB of [[],[],...]", empty_arrays),
-    ("distinct-keys", "10 LAN bodies of 85,000 distinct keys", distinct_keys),
+     lambda rig: kept_list(rig, False, clients=32), {LAN}),
+    ("kept-list-unread", "kept list, 5 clients not reading (30 s)", lambda rig: kept_list(rig, False), {LAN}),
+    ("kept-list-read", "kept list, 5 clients reading (30 s)", lambda rig: kept_list(rig, True), {LAN}),
+    ("oversized-gets", "30 LAN gets of 340,000 ids (1.02 MB)", oversized_gets, {LAN}),
+    ("kept-fields", "kept texts, 32 sessions x 10 x 1 MiB", kept_fields, {LAN}),
+    ("resend-32", "resend flood, 32 clients of 4 addresses", lambda rig: resend_flood(rig, 32, 4), {LAN}),
+    ("resend-8", "resend flood, 8 clients of 1 address", lambda rig: resend_flood(rig, 8, 1), {LAN}),
+    ("empty-arrays", "10 LAN bodies of 1 MiB of [[],[],...]", empty_arrays, {LAN}),
+    ("distinct-keys", "10 LAN bodies of 85,000 distinct keys", distinct_keys, {LAN}),
+    ("duplicated-keys", "duplicated keys (LAN + MQTT)", duplicated_keys, {LAN, MQTT}),
+    ("silent-clients", "40 silent LAN clients", silent_clients, {LAN}),
+    ("churn", "connection churn (30 s)", churn, {LAN}),
+    ("udp-flood", "UDP flood (200,000 datagrams)", udp_flood, {UDP}),
+    ("mqtt-short-flood", "MQTT flood, 949-byte pages flat out (10 s)",
+     lambda rig: mqtt_flood(rig, page_request_of_size(949), 0, 10.5, 0.5), {MQTT}),
+    ("mqtt-short-flood-1938", "MQTT flood, 949-byte pages 1,938/s (10 s)",
+     lambda rig: mqtt_flood(rig, page_request_of_size(949), 1938, 10.5, 0.5), {MQTT}),
+    ("mqtt-flood", "MQTT flood, 64 KiB pages flat out (10 s)",
+     lambda rig: mqtt_flood(rig, long_page_request(), 0, 10, 0.25), {MQTT}),
+    ("mqtt-flood-500", "MQTT flood, 64 KiB pages 500/s (20 s)",
+     lambda rig: mqtt_flood(rig, long_page_request(), 500, 20, 1.0), {MQTT}),
+    ("mqtt-burst", "MQTT burst (200 KB x 50/s x 20 s)", mqtt_burst, {MQTT}),
 ]
 
 
-def bring_up(broker_port, rest_port):
-    """The panel and its relay board, started and logged in; the panel."""
+def bring_up(broker_port, rest_port, online):
+    """The panel and its relay board, started, and logged in when online;
+    the panel."""
     pty = start_board(BUILD)
-    panel = start_panel(BUILD, pty, broker_port, rest_port)
+    panel = start_panel(BUILD, pty, broker_port, rest_port, online)
     deadline = time.monotonic() + 120
-    while not (logged("subscribe topic:") and isinstance(lan_get_wait(timeout=2), float)):
+    while not ((not online or logged("subscribe topic:")) and logged("screensaveTimeout")
+               and isinstance(lan_get_wait(timeout=2), float)):
         if panel.poll() is not None or time.monotonic() > deadline:
             soakrig.keep_work = True
             sys.exit(f"the panel did not come up; its log: {WORK}/panel.log")
@@ -641,47 +1023,58 @@ def bring_up(broker_port, rest_port):
 
 
 def main():
-    names = [name for name, _, _ in ATTACKS]
-    fresh = "--fresh" in sys.argv[2:]
-    chosen = [name for name in sys.argv[2:] if name != "--fresh"] or names
+    names = [name for name, _, _, _ in ATTACKS]
+    options = [arg for arg in sys.argv[2:] if arg.startswith("--")]
+    one_process = "--one-process" in options
+    for option in options:
+        if option not in ("--one-process", "--fresh"):  # --fresh: what is done anyway
+            sys.exit(f"no option {option}")
+    chosen = [arg for arg in sys.argv[2:] if not arg.startswith("--")] or names
     for name in chosen:
         if name not in names:
             sys.exit(f"no attack {name}; the attacks: {' '.join(names)}")
+    table = {name: (title, attack, needs) for name, title, attack, needs in ATTACKS}
     make_certificates()
     rest_port = start_cloud()
     broker_port, broker = start_broker()
-    panel = bring_up(broker_port, rest_port)
-    watchdog = Watchdog(panel, RSS_LIMIT_MB)
-    rig = Rig(panel, broker_port, broker)
-
-    _, start_rss = memory(panel)
-    start_log = log_size()
     began = time.monotonic()
-    print(f"panel up: RSS {start_rss} MB, log {start_log // 1024} KB; machine: {os.cpu_count()} cores, "
-          f"load average {os.getloadavg()[0]:.1f}", flush=True)
-    print(f"normal waits: LAN get {seconds(lan_get_wait())}, MQTT get {seconds(mqtt_get_wait(broker_port))}, "
-          f"discovery {seconds(discovery_wait())}", flush=True)
-    # RSS: before the attack, its peak, at the end with the attackers still
-    # connected, and once they have left.
-    print(f"{'attack':44} {'RSS before':>10} {'peak':>7} {'end':>7} {'left':>7} {'log growth':>11} "
-          f"{'CPU':>7} {'took':>6}  normal request waits", flush=True)
-    table = {name: (title, attack) for name, title, attack in ATTACKS}
+    panel = None
+    starts = []
+    results = []  # (attack, goal text, met)
     for number, name in enumerate(chosen):
-        title, attack = table[name]
-        if fresh and number > 0:
-            stop_all(keep_world=True)
-            panel = bring_up(broker_port, rest_port)
+        title, attack, needs = table[name]
+        if panel is None or not one_process:
+            if panel is not None:
+                os.rename(os.path.join(WORK, "panel.log"), os.path.join(WORK, f"panel-{chosen[number - 1]}.log"))
+                stop_all(keep_world=True)
+            online = one_process or MQTT in needs
+            up = time.monotonic()
+            panel = bring_up(broker_port, rest_port, online)
+            starts.append(time.monotonic() - up)
             watchdog = Watchdog(panel, RSS_LIMIT_MB)
             rig = Rig(panel, broker_port, broker)
+            if number == 0:
+                _, rss = memory(panel)
+                print(f"panel up: RSS {rss} MB, log {log_size() // 1024} KB; machine: {os.cpu_count()} cores, "
+                      f"load average {os.getloadavg()[0]:.1f}", flush=True)
+                waits = f"normal waits: LAN get {seconds(lan_get_wait())}"
+                if online:
+                    waits += f", MQTT get {seconds(mqtt_get_wait(broker_port))}"
+                print(f"{waits}, discovery {seconds(discovery_wait())}", flush=True)
+                # RSS: before the attack, its peak, at the end with the
+                # attackers still connected, and once they have left.
+                print(f"{'attack':44} {'RSS before':>10} {'peak':>7} {'end':>7} {'left':>7} "
+                      f"{'log growth':>11} {'CPU':>7} {'took':>6}  normal request waits", flush=True)
         _, before = memory(panel)
         reset_peak(panel)
         log_before = log_size()
         cpu = cpu_seconds(panel)
+        threads = thread_times(panel)
         start = time.monotonic()
         try:
-            waits, figures = attack(rig)
+            waits, figures, goals = attack(rig)
         except OSError as error:
-            waits, figures = "", f"the attack failed: {error}"
+            waits, figures, goals = "", None, [goal(f"the attack failed: {error}", "the attack runs", False)]
         time.sleep(2)
         rig.settle()
         took = time.monotonic() - start
@@ -694,6 +1087,7 @@ def main():
         peak, rss = memory(panel)
         growth = (log_size() - log_before) / 1024
         used = cpu_seconds(panel) - cpu
+        in_threads, below, gui = cpu_below_gui(panel, threads, thread_times(panel))
         later = [text for text in (step() for step in rig.after) if text]
         if rig.after:
             rig.settle()
@@ -701,13 +1095,34 @@ def main():
         _, left = memory(panel)
         print(f"{title:44} {before:>7} MB {peak:>4} MB {rss:>4} MB {left:>4} MB {growth:>8.0f} KB "
               f"{used:>5.1f} s {took:>4.0f} s  {waits}", flush=True)
+        if in_threads >= 0.5:
+            later.append(f"CPU below the GUI's priority {below / in_threads:.0%}, the GUI thread's {gui:.1f} s")
         if figures or later:
             print("    " + "; ".join(filter(None, [figures] + later)), flush=True)
+        if LAN in needs:
+            start_text = "the RSS before" if one_process and number > 0 else "the start"
+            goals.insert(0, goal(f"peak RSS {peak - before:+d} MB ({before} -> {peak} MB)",
+                                 f"within {MEMORY_GOAL_MB} MB of {start_text}", peak - before <= MEMORY_GOAL_MB))
+        for text, met in goals:
+            print(f"    {text}", flush=True)
+            results.append((name, text, met))
         time.sleep(1)
 
-    _, end_rss = memory(panel)
-    print(f"in all: RSS {start_rss} -> {end_rss} MB, log {start_log // 1024} -> {log_size() // 1024} KB, "
-          f"{(time.monotonic() - began) / 60:.0f} min; load average {os.getloadavg()[0]:.1f}", flush=True)
+    missed = [(name, text) for name, text, met in results if not met]
+    minutes = (time.monotonic() - began) / 60
+    print(f"in all: {len(chosen)} attacks in {minutes:.0f} min", end="")
+    if not one_process:
+        print(f", each from a fresh start (the panel up in {min(starts):.0f} to {max(starts):.0f} s)", end="")
+    print(f"; load average {os.getloadavg()[0]:.1f}", flush=True)
+    print(f"goals met: {len(results) - len(missed)} of {len(results)}", flush=True)
+    for name, text in missed:
+        print(f"    not met, {name}: {text}", flush=True)
+    if missed:
+        if not one_process:
+            os.rename(os.path.join(WORK, "panel.log"), os.path.join(WORK, f"panel-{chosen[-1]}.log"))
+        soakrig.keep_work = True
+        print(f"the panel's logs: {WORK}", flush=True)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

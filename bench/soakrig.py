@@ -24,6 +24,7 @@ IDENTITY = "a0b1c2d3e4f5"
 USER, PASSWORD = "panelus", "soakpass"
 LAN_PORT, UDP_PORT, UDP_REPLY_PORT = 8666, 18187, 8687
 MIB = 1024 * 1024
+SCREENSAVE_MS = 1000
 WORK = tempfile.mkdtemp(prefix="kelvara-soak-")
 processes = []
 # The panels and relay boards among them.
@@ -236,17 +237,24 @@ def start_board(build):
     sys.exit("the board simulator gives no pty")
 
 
-def start_panel(build, pty, broker_port, rest_port):
+def start_panel(build, pty, broker_port, rest_port, online=True):
+    """The panel, logged in to the local cloud, or (online False) without
+    cloud settings, as a panel that has no cloud account: it then never
+    looks for the cloud, which it would do first 30 s after its start."""
     run = os.path.join(WORK, "run")
     os.makedirs(run, exist_ok=True)
     for name in os.listdir(os.path.join(build, "demo/run")):
         shutil.copy(os.path.join(build, "demo/run", name), run)
-    with open(os.path.join(run, "cloud.conf"), "w") as f:
-        f.write(f"brokerhost=127.0.0.1\nbrokerport={broker_port}\nusername={USER}\n"
-                f"password={PASSWORD}\nresthost=127.0.0.1\nrestport={rest_port}\n"
-                f"accountscope=AbCdE123456\ncafile={os.path.join(WORK, 'ca.pem')}\n"
-                "reachabilityhost=localhost\n")
-    os.chmod(os.path.join(run, "cloud.conf"), 0o600)
+    conf = os.path.join(run, "cloud.conf")
+    if online:
+        with open(conf, "w") as f:
+            f.write(f"brokerhost=127.0.0.1\nbrokerport={broker_port}\nusername={USER}\n"
+                    f"password={PASSWORD}\nresthost=127.0.0.1\nrestport={rest_port}\n"
+                    f"accountscope=AbCdE123456\ncafile={os.path.join(WORK, 'ca.pem')}\n"
+                    "reachabilityhost=localhost\n")
+        os.chmod(conf, 0o600)
+    elif os.path.exists(conf):
+        os.remove(conf)
     with open(os.path.join(run, "power"), "w") as f:
         f.write("0")
     # The only platform programs the panel finds: a Wi-Fi link that is up.
@@ -261,7 +269,11 @@ def start_panel(build, pty, broker_port, rest_port):
         os.chmod(os.path.join(programs, name), 0o755)
     env = dict(os.environ, PATH=programs, KELVARA_SERIAL_PORT=pty,
                KELVARA_BACKLIGHT=os.path.join(run, "power"), QT_QPA_PLATFORM="offscreen",
-               QT_QUICK_BACKEND="software", LANG="C.UTF-8")
+               QT_QUICK_BACKEND="software", LANG="C.UTF-8",
+               # The screensaver comes after a second instead of 30 s: the
+               # panel is attacked as it rests on the wall, with no step of
+               # its own in the middle of an attack.
+               KELVARA_SCREENSAVE_MS=str(SCREENSAVE_MS))
     log = open(os.path.join(WORK, "panel.log"), "wb")
     panel = subprocess.Popen([os.path.join(build, "main/kelvara")], cwd=run, env=env,
                              stdout=log, stderr=subprocess.STDOUT)
@@ -302,6 +314,79 @@ def log_count(text):
         return f.read().count(text.encode())
 
 
+def log_throttled(kind):
+    """The events of a kind that the panel counted instead of logging each:
+    the sum of its lines "N more <kind>, not logged one by one"."""
+    tail = f" more {kind}, not logged one by one".encode()
+    total = 0
+    with open(os.path.join(WORK, "panel.log"), "rb") as f:
+        for line in f:
+            if line.rstrip().endswith(tail):
+                total += int(line.split(b" ", 1)[0])
+    return total
+
+
+# The panel's line for a client it closed to give its place to a newcomer.
+PLACE_TAKEN = "its place taken by a new client"
+
+
+def places_taken():
+    """Clients the panel closed to give their place to a newcomer."""
+    return log_count(PLACE_TAKEN)
+
+
+class PlacesTaken:
+    """The connections the panel closes to give their place to a newcomer,
+    by source address and port, from its log as it grows ("ADDRESS PORT
+    (N)..Accepted.", then "(N)..Idle for ..., its place taken ..."). A client
+    that does not read does not see its connection close: the panel's
+    kernel goes on holding it until the bytes it could not send are gone."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._taken = set()
+        self._offset = log_size()
+        self._clients = {}  # client number: (address, port)
+
+    def taken(self, address, port):
+        """Whether the connection from the address and port lost its place."""
+        self._read()
+        with self._lock:
+            return (address, port) in self._taken
+
+    def _read(self):
+        with self._lock:
+            with open(os.path.join(WORK, "panel.log"), "rb") as f:
+                f.seek(self._offset)
+                text = f.read()
+            text = text[:text.rfind(b"\n") + 1]
+            self._offset += len(text)
+            for line in text.decode(errors="replace").splitlines():
+                if line.endswith("..Accepted."):
+                    address, port, number = line[:-len("..Accepted.")].rsplit(" ", 2)
+                    self._clients[number] = (address.removeprefix("::ffff:"), int(port))
+                elif PLACE_TAKEN in line and line.startswith("("):
+                    client = self._clients.get(line[:line.index(")") + 1])
+                    if client is not None:
+                        self._taken.add(client)
+
+
+def refused_clients():
+    """LAN clients the panel refused, logged one by one or counted."""
+    return log_count("connection refused.") + log_throttled("refused LAN clients")
+
+
+def dropped_messages():
+    """MQTT messages the panel dropped, from its lines of dropped messages
+    and the counts of those it did not write."""
+    total = 0
+    with open(os.path.join(WORK, "panel.log"), "rb") as f:
+        for line in f:
+            if b"mqtt messages dropped: " in line:
+                total += int(line.split(b"mqtt messages dropped: ")[1].split(b",")[0])
+    return total + log_throttled("dropped MQTT messages")
+
+
 def memory(process):
     """Peak and current resident size in MB."""
     values = {}
@@ -317,6 +402,36 @@ def reset_peak(process):
     # Writing 5 to clear_refs resets the peak resident size of the process.
     with open(f"/proc/{process.pid}/clear_refs", "w") as f:
         f.write("5")
+
+
+def thread_times(process):
+    """Each thread's nice value and CPU time (user and system), by id."""
+    times = {}
+    tasks = f"/proc/{process.pid}/task"
+    for tid in os.listdir(tasks):
+        try:
+            with open(f"{tasks}/{tid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # the thread has ended
+        times[int(tid)] = (int(fields[16]), (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK"))
+    return times
+
+
+def cpu_below_gui(process, before, after):
+    """Of the CPU time used between two thread_times, the seconds in all,
+    those of threads that run at a higher nice value than the GUI thread
+    (the process's first), and the GUI thread's own."""
+    gui_nice = after.get(process.pid, before.get(process.pid, (0, 0)))[0]
+    used = below = gui = 0.0
+    for tid, (nice, seconds_) in after.items():
+        spent = seconds_ - before.get(tid, (nice, 0.0))[1]
+        used += spent
+        if nice > gui_nice:
+            below += spent
+        if tid == process.pid:
+            gui = spent
+    return used, below, gui
 
 
 def cpu_seconds(process):
@@ -351,15 +466,15 @@ class Watchdog:
 # ---- LAN clients ----
 
 def connect(host, rcvbuf=0, timeout=10.0):
-    """A connection to the LAN service from the given loopback address; a
-    small receive buffer makes a client that does not read stop the panel's
+    """A connection to the LAN service from the given address of the
+    namespace's loopback, IPv4 or IPv6; a small receive buffer makes a client that does not read stop the panel's
     writes soon."""
-    s = socket.socket()
+    s = socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET)
     if rcvbuf:
         s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
     s.bind((host, 0))
     s.settimeout(timeout)
-    s.connect(("127.0.0.1", LAN_PORT))
+    s.connect(("::1" if ":" in host else "127.0.0.1", LAN_PORT))
     return s
 
 
