@@ -826,6 +826,7 @@ def polling_app(rig, every=30.0, polls=3):
     5 s and leave."""
     holders = Holders([attacker(i) for i in range(PLACES - 1)], keep_asking(1.0))
     holders.wait_holding(PLACES - 1)
+    taken = places_taken()
     app = connect("127.0.2.1")
     frames = Frames(app)
     newcomers = Counts()
@@ -852,8 +853,8 @@ def polling_app(rig, every=30.0, polls=3):
     coming.start()
     answered, lost, waits = 0, 0, []
     start = time.monotonic()
-    for poll in range(polls):
-        time.sleep(max(0.0, start + poll * every - time.monotonic()))
+    for number in range(polls):
+        time.sleep(max(0.0, start + number * every - time.monotonic()))
         if not established(app):
             lost += 1
             app.close()
@@ -870,7 +871,8 @@ def polling_app(rig, every=30.0, polls=3):
     return (f"app polls: {wait_summary(waits)}",
             f"newcomers: {newcomers['answered']} of {newcomers['came']} answered; the 31 busy clients: "
             f"{holders.counts['answered']} gets answered, {holders.counts['lost']} connections closed by "
-            f"the panel, {holders.counts['refused']} refused on coming back, {held} places held at the end",
+            f"the panel ({places_taken() - taken} places given to a newcomer), "
+            f"{holders.counts['refused']} refused on coming back, {held} places held at the end",
             [goal(f"app polling every {every:.0f} s: {answered} of {polls} polls answered, its connection "
                   f"lost {lost} times", "every poll answered on its connection", answered == polls and lost == 0)])
 
