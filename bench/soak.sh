@@ -36,7 +36,7 @@
 # answer, then the attack's own figures, then each goal beside what was
 # measured and whether it was met, and at the end the goals not met (the
 # exit status is then 1, and the program's logs are kept). The whole soak
-# takes about 25 minutes.
+# takes about 17 minutes.
 #
 #     ./bench/soak.sh [build folder] [--one-process] [attack ...]
 #         (default: build, every attack; needs root; --one-process runs
