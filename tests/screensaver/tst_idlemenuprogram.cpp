@@ -21,8 +21,16 @@ namespace {
 const QString kProgram = QStringLiteral(KELVARA_PROGRAM);
 const QString kDemoRunDir = QStringLiteral(KELVARA_DEMO_RUN_DIR);
 // Long enough that a slow machine goes through the code and the menu within
-// one spell: every tap starts it again.
+// one spell: every tap starts it again. Under the emulator, where the
+// longest gap between two taps (the start, a page drawn) takes a few times
+// longer, twice as long: the test waits mostly for the spell itself, three
+// times, so a spell scaled as other waits are would be minutes of nothing.
 const int kSpellMs = 20000;
+
+int spellMs()
+{
+    return underEmulation() ? 2 * kSpellMs : kSpellMs;
+}
 
 // Plain corners of the menu's season button (at 69, 441) and of the season
 // page's second (winter) button (at 155, 449).
@@ -79,7 +87,7 @@ void IdleMenuProgramTest::leftOpenTheMenuClosesSavesAndAsksForTheCodeAgain()
     QVERIFY(config.contains("<season>0x01</season>"));
     if (!screensaver)
         config.replace("<screensave>1</screensave>", "<screensave>0</screensave>");
-    QVERIFY(mPanel->start(config, peer.portName(), scaledWait(kSpellMs)));
+    QVERIFY(mPanel->start(config, peer.portName(), spellMs()));
 
     QTRY_VERIFY_WITH_TIMEOUT(mPanel->logged(QStringLiteral("creating object_1")), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(screenColour(kDemoBackground), kDemoMainPageColour, 30000);
