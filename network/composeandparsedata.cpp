@@ -306,8 +306,6 @@ void ComposeAndParseData::doParseJsonData(const QByteArray &data)
             ? QJsonDocument::fromJson(text)
             : QJsonDocument();
     const QString parsed = QStringLiteral("parse jsonData : ") + loggedJson(text, document);
-    if (verdict == JsonGuard::Verdict::Accepted && !document.isNull())
-        qDebug().noquote() << parsed;
 
     if (verdict == JsonGuard::Verdict::TooManyValues) {
         qDebug().noquote() << parsed;
@@ -329,6 +327,7 @@ void ComposeAndParseData::doParseJsonData(const QByteArray &data)
         LogThrottle::instance().log(LogThrottle::RefusedJsonBodies, lines);
         return;
     }
+    qDebug().noquote() << parsed;
     if (!requestTextsFit(document))
         return;
     if (document.isArray()) {

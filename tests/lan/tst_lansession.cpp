@@ -1085,24 +1085,24 @@ void LanSessionTest::floodOfRefusedBodiesLogsTenAndACount()
     int written = 0;
     int inCounts = 0;
     const auto tally = [&] {
-            const QStringList lines = mLog->lines();
-            written = 0;
-            inCounts = 0;
-            for (int i = 0; i < lines.size(); ++i) {
-                if (lines.at(i) == "parse jsonData : " + QString::fromUtf8(body)) {
-                    ++written;
-                    const int check = i + (refusedByTheGuard ? 2 : 1);
-                    if (check >= lines.size() || lines.at(check) != "===> please check the string ")
-                        return false;
-                    if (refusedByTheGuard
-                        && lines.at(i + 1) != "json body refused: duplicated key")
-                        return false;
-                } else if (lines.at(i).endsWith(counted)) {
-                    inCounts += lines.at(i).chopped(counted.size()).toInt();
-                }
+        const QStringList lines = mLog->lines();
+        written = 0;
+        inCounts = 0;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i) == "parse jsonData : " + QString::fromUtf8(body)) {
+                ++written;
+                const int check = i + (refusedByTheGuard ? 2 : 1);
+                if (check >= lines.size() || lines.at(check) != "===> please check the string ")
+                    return false;
+                if (refusedByTheGuard
+                    && lines.at(i + 1) != "json body refused: duplicated key")
+                    return false;
+            } else if (lines.at(i).endsWith(counted)) {
+                inCounts += lines.at(i).chopped(counted.size()).toInt();
             }
-            return written + inCounts == bodies;
-        };
+        }
+        return written + inCounts == bodies;
+    };
     QTRY_VERIFY_WITH_TIMEOUT(tally(), 10000);
     QVERIFY2(written <= 10 * seconds, qPrintable(QString::number(written)));
     QVERIFY(written >= 10);
